@@ -1,5 +1,5 @@
 # The two commands of the project. `make test` and `make demo` do all set-up themselves.
-.PHONY: all deps test test-debug test-asan build-release bench demo clean
+.PHONY: all deps test test-debug test-asan test-windows build-release build-windows bench demo clean
 
 all: build-release
 
@@ -9,6 +9,7 @@ deps:
 test: deps
 	$(MAKE) test-debug
 	$(MAKE) test-asan
+	$(MAKE) test-windows
 
 test-debug:
 	cmake --preset debug
@@ -19,6 +20,14 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# The product: the 32-bit Windows DLL and its tests, cross-compiled; the tests run under Wine.
+test-windows: build-windows
+	ctest --preset windows
+
+build-windows:
+	cmake --preset windows
+	cmake --build --preset windows
 
 build-release: deps
 	cmake --preset release

@@ -1,4 +1,17 @@
-# GoogleTest: the Debian package's build for native targets.
-find_package(GTest REQUIRED)
-add_library(bs_gtest_main INTERFACE)
-target_link_libraries(bs_gtest_main INTERFACE GTest::gtest GTest::gtest_main)
+# GoogleTest. Native targets use the Debian package's build; the cross build compiles it from
+# the sources Debian installs, inside our own build tree, with the cross compiler.
+if(CMAKE_CROSSCOMPILING)
+  set(BS_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
+  if(NOT EXISTS "${BS_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "GoogleTest sources not found in ${BS_GOOGLETEST_SOURCE_DIR} (Debian package googletest)")
+  endif()
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${BS_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(bs_gtest_main INTERFACE)
+  target_link_libraries(bs_gtest_main INTERFACE gtest gtest_main)
+else()
+  find_package(GTest REQUIRED)
+  add_library(bs_gtest_main INTERFACE)
+  target_link_libraries(bs_gtest_main INTERFACE GTest::gtest GTest::gtest_main)
+endif()
