@@ -1,0 +1,122 @@
+// Creation, work size and destruction of both set-up kinds.
+#include "dsp/fft_setup.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/allocator.h"
+#include "dsp/fft_split.h"
+
+namespace dsp {
+
+namespace {
+
+constexpr int64_t kHeaderBytes = (sizeof(FftSetupRecord) + 63) / 64 * 64;
+constexpr int32_t kLargestCheckedOrder = 30;
+
+bool IsScalingCode(int32_t scaling) {
+  return scaling == 1 || scaling == 2 || scaling == 4 || scaling == 8;
+}
+
+// The order of the complex transform inside a set-up, or -1 when it has none (real orders 0, 1
+// are computed directly).
+int32_t PlanOrder(int32_t kind, int32_t order) {
+  if (kind == kComplexSetupKind) return order;
+  return order >= 2 ? order - 1 : -1;
+}
+
+Status CreateSetup(FftSetupRecord** out, int32_t kind, int32_t maxOrder, int32_t order,
+                   int32_t scaling, int32_t hint) {
+  if (out == nullptr) return StatusNullPointer;
+  if (order < 0 || order > kLargestCheckedOrder) return StatusBadOrder;
+  if (!IsScalingCode(scaling)) return StatusBadScaling;
+  if (order > maxOrder) return StatusBadOrder;
+
+  const int32_t planOrder = PlanOrder(kind, order);
+  const int64_t planBytes = planOrder >= 0 ? ComplexPlanTableBytes(planOrder) : 0;
+  const int64_t splitBytes = kind == kRealSetupKind ? SplitTableBytes(order) : 0;
+  const int64_t totalBytes = kHeaderBytes + planBytes + splitBytes;
+  const int64_t workBytes = planOrder >= 0 ? ComplexPlanWorkBytes(planOrder) : 0;
+  if (totalBytes > INT32_MAX || workBytes > INT32_MAX - 64) return StatusNoMemory;
+
+  auto* block = static_cast<unsigned char*>(AlignedAlloc(static_cast<int32_t>(totalBytes)));
+  if (block == nullptr) return StatusNoMemory;
+
+  auto* record = reinterpret_cast<FftSetupRecord*>(block);
+  std::memset(record, 0, sizeof *record);
+  record->kind = kind;
+  record->order = order;
+  const double n = std::ldexp(1.0, order);
+  switch (scaling) {
+    case 1: record->forwardScaled = 1; record->scaleFactor = 1.0 / n; break;
+    case 2: record->inverseScaled = 1; record->scaleFactor = 1.0 / n; break;
+    case 4:
+      record->forwardScaled = 1;
+      record->inverseScaled = 1;
+      record->scaleFactor = 1.0 / std::sqrt(n);
+      break;
+    default: break;  // 8: unscaled both ways
+  }
+  record->hint = hint;
+  if (planOrder >= 0) {
+    BuildComplexPlan(record->plan, planOrder, reinterpret_cast<double*>(block + kHeaderBytes));
+  }
+  if (kind == kRealSetupKind) {
+    auto* split = reinterpret_cast<double*>(block + kHeaderBytes + planBytes);
+    BuildSplitTable(order, split);
+    record->splitTwiddles = split;
+  }
+  record->workSize = static_cast<int32_t>(workBytes);
+  record->ownsMemory = 1;
+  record->memoryBlock = block;
+  *out = record;
+  return StatusOk;
+}
+
+Status WorkSize(const FftSetupRecord* setup, int32_t kind, int32_t* bytes) {
+  if (setup == nullptr || bytes == nullptr) return StatusNullPointer;
+  if (setup->kind != kind) return StatusWrongSetup;
+  *bytes = setup->workSize > 0 ? setup->workSize + 64 : 0;
+  return StatusOk;
+}
+
+Status Destroy(FftSetupRecord* setup, int32_t kind) {
+  if (setup == nullptr) return StatusNullPointer;
+  if (setup->kind != kind) return StatusWrongSetup;
+  setup->kind = kDestroyedSetupKind;
+  if (setup->ownsMemory == 1) AlignedFree(setup->memoryBlock);
+  return StatusOk;
+}
+
+}  // namespace
+
+Status RealFftCreate(RealFftSetup** out, int32_t order, int32_t scaling, int32_t hint) {
+  FftSetupRecord* record = nullptr;
+  const Status status = CreateSetup(out != nullptr ? &record : nullptr, kRealSetupKind, 27,
+                                    order, scaling, hint);
+  if (status == StatusOk) *out = static_cast<RealFftSetup*>(record);
+  return status;
+}
+
+Status ComplexFftCreate(ComplexFftSetup** out, int32_t order, int32_t scaling, int32_t hint) {
+  FftSetupRecord* record = nullptr;
+  const Status status = CreateSetup(out != nullptr ? &record : nullptr, kComplexSetupKind, 26,
+                                    order, scaling, hint);
+  if (status == StatusOk) *out = static_cast<ComplexFftSetup*>(record);
+  return status;
+}
+
+Status RealFftWorkSize(const RealFftSetup* setup, int32_t* bytes) {
+  return WorkSize(setup, kRealSetupKind, bytes);
+}
+
+Status ComplexFftWorkSize(const ComplexFftSetup* setup, int32_t* bytes) {
+  return WorkSize(setup, kComplexSetupKind, bytes);
+}
+
+Status RealFftDestroy(RealFftSetup* setup) { return Destroy(setup, kRealSetupKind); }
+
+Status ComplexFftDestroy(ComplexFftSetup* setup) { return Destroy(setup, kComplexSetupKind); }
+
+}  // namespace dsp

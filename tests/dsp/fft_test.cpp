@@ -1,0 +1,364 @@
+// Worked cases, round trips, aliasing, work memory and every failure status of the transforms.
+#include "dsp/fft.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "dft_reference.h"
+#include "test_allocator.h"
+
+namespace {
+
+using dsp_test::RandomValues;
+using dsp_test::TestAllocator;
+
+// A value no transform produces from the inputs below, to see that nothing was written.
+constexpr double kCanary = -123456.75;
+
+struct RealSetup {
+  explicit RealSetup(int32_t order, int32_t scaling = 2) {
+    EXPECT_EQ(dsp::RealFftCreate(&setup, order, scaling, 0), dsp::StatusOk);
+    int32_t bytes = 0;
+    EXPECT_EQ(dsp::RealFftWorkSize(setup, &bytes), dsp::StatusOk);
+    work.resize(static_cast<size_t>(bytes));
+  }
+  ~RealSetup() { dsp::RealFftDestroy(setup); }
+  uint8_t* area() { return work.empty() ? nullptr : work.data(); }
+  dsp::RealFftSetup* setup = nullptr;
+  std::vector<uint8_t> work;
+};
+
+struct ComplexSetup {
+  explicit ComplexSetup(int32_t order, int32_t scaling = 2) {
+    EXPECT_EQ(dsp::ComplexFftCreate(&setup, order, scaling, 0), dsp::StatusOk);
+    int32_t bytes = 0;
+    EXPECT_EQ(dsp::ComplexFftWorkSize(setup, &bytes), dsp::StatusOk);
+    work.resize(static_cast<size_t>(bytes));
+  }
+  ~ComplexSetup() { dsp::ComplexFftDestroy(setup); }
+  uint8_t* area() { return work.empty() ? nullptr : work.data(); }
+  dsp::ComplexFftSetup* setup = nullptr;
+  std::vector<uint8_t> work;
+};
+
+std::vector<dsp::Complex> RandomComplex(size_t n, uint32_t seed) {
+  const std::vector<double> parts = RandomValues(2 * n, seed);
+  std::vector<dsp::Complex> out(n);
+  std::memcpy(out.data(), parts.data(), sizeof(double) * 2 * n);
+  return out;
+}
+
+TEST(RealFft, WorkedFourPointCase) {
+  RealSetup s(2);
+  const double x[4] = {1.5, -2.0, 4.25, 8.0};
+  double out[4];
+  ASSERT_EQ(dsp::RealFftForward(x, out, s.setup, s.area()), dsp::StatusOk);
+  const double expected[4] = {x[0] + x[1] + x[2] + x[3], x[0] - x[2], x[3] - x[1],
+                              x[0] - x[1] + x[2] - x[3]};
+  for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(out[i], expected[i]) << i;
+}
+
+TEST(RealFft, OrdersZeroAndOneForEveryScaling) {
+  // For N = 1 every scale is 1; for N = 2 the scales are 1/2 or 1/sqrt(2) where the code says.
+  struct Case { int32_t scaling; double forwardScale, inverseScale; };
+  const double root = 1 / std::sqrt(2.0);
+  for (const Case c : {Case{1, 0.5, 1.0}, Case{2, 1.0, 0.5}, Case{4, root, root},
+                       Case{8, 1.0, 1.0}}) {
+    RealSetup one(0, c.scaling);
+    const double x = 3.25;
+    double y = kCanary;
+    ASSERT_EQ(dsp::RealFftForward(&x, &y, one.setup, nullptr), dsp::StatusOk);
+    EXPECT_EQ(y, 3.25);
+    y = kCanary;
+    ASSERT_EQ(dsp::RealFftInverse(&x, &y, one.setup, nullptr), dsp::StatusOk);
+    EXPECT_EQ(y, 3.25);
+
+    RealSetup two(1, c.scaling);
+    const double ab[2] = {5.0, 2.0};
+    double out[2];
+    ASSERT_EQ(dsp::RealFftForward(ab, out, two.setup, nullptr), dsp::StatusOk);
+    EXPECT_DOUBLE_EQ(out[0], 7.0 * c.forwardScale) << c.scaling;
+    EXPECT_DOUBLE_EQ(out[1], 3.0 * c.forwardScale) << c.scaling;
+    ASSERT_EQ(dsp::RealFftInverse(ab, out, two.setup, nullptr), dsp::StatusOk);
+    EXPECT_DOUBLE_EQ(out[0], 7.0 * c.inverseScale) << c.scaling;
+    EXPECT_DOUBLE_EQ(out[1], 3.0 * c.inverseScale) << c.scaling;
+  }
+}
+
+TEST(RealFft, ImpulseAndFlatSpectrumAreEachOthersTransforms) {
+  for (int32_t order = 0; order <= 14; ++order) {
+    const size_t n = size_t{1} << order;
+    RealSetup s(order);
+    std::vector<double> impulse(n, 0.0), flat(n, 0.0), out(n);
+    impulse[0] = 1.0;
+    // The packed all-ones spectrum: 1 at DC, pairs (1, 0), 1 at Nyquist.
+    flat[0] = 1.0;
+    for (size_t k = 1; 2 * k < n; ++k) flat[2 * k - 1] = 1.0;
+    if (n > 1) flat[n - 1] = 1.0;
+
+    ASSERT_EQ(dsp::RealFftForward(impulse.data(), out.data(), s.setup, s.area()), dsp::StatusOk);
+    for (size_t i = 0; i < n; ++i) ASSERT_NEAR(out[i], flat[i], 1e-15) << order << " " << i;
+    ASSERT_EQ(dsp::RealFftInverse(flat.data(), out.data(), s.setup, s.area()), dsp::StatusOk);
+    for (size_t i = 0; i < n; ++i) ASSERT_NEAR(out[i], impulse[i], 1e-15) << order << " " << i;
+  }
+}
+
+// With scaling 2 the inverse undoes the forward transform; the error is that of two transforms.
+TEST(RealFft, InverseAfterForwardReproducesTheBlock) {
+  for (int32_t order = 0; order <= 16; ++order) {
+    const size_t n = size_t{1} << order;
+    RealSetup s(order);
+    const std::vector<double> block = RandomValues(n, 7 + order);
+    std::vector<double> data = block;
+    ASSERT_EQ(dsp::RealFftForwardInPlace(data.data(), s.setup, s.area()), dsp::StatusOk);
+    ASSERT_EQ(dsp::RealFftInverseInPlace(data.data(), s.setup, s.area()), dsp::StatusOk);
+    const std::vector<long double> expected(block.begin(), block.end());
+    EXPECT_LT(dsp_test::RelativeError(data.data(), expected), 10 * DBL_EPSILON * (order + 2))
+        << order;
+  }
+}
+
+TEST(ComplexFft, InverseAfterForwardReproducesTheVector) {
+  for (int32_t order = 0; order <= 16; ++order) {
+    const size_t n = size_t{1} << order;
+    ComplexSetup s(order);
+    const std::vector<dsp::Complex> vector = RandomComplex(n, 17 + order);
+    std::vector<dsp::Complex> spectrum(n), back(n);
+    ASSERT_EQ(dsp::ComplexFftForward(vector.data(), spectrum.data(), s.setup, s.area()),
+              dsp::StatusOk);
+    ASSERT_EQ(dsp::ComplexFftInverse(spectrum.data(), back.data(), s.setup, s.area()),
+              dsp::StatusOk);
+    std::vector<long double> expected(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+      expected[2 * i] = vector[i].re;
+      expected[2 * i + 1] = vector[i].im;
+    }
+    EXPECT_LT(dsp_test::RelativeError(&back[0].re, expected), 10 * DBL_EPSILON * (order + 2))
+        << order;
+  }
+}
+
+TEST(Fft, InPlaceEqualsTwoArraysAndLeavesTheSourceAlone) {
+  for (int32_t order : {0, 1, 2, 3, 5, 6, 7, 10, 11, 12, 13, 15}) {
+    const size_t n = size_t{1} << order;
+    RealSetup r(order, 4);
+    const std::vector<double> block = RandomValues(n, 31 + order);
+    for (bool forward : {true, false}) {
+      std::vector<double> source = block, out(n), inPlace = block;
+      if (forward) {
+        ASSERT_EQ(dsp::RealFftForward(source.data(), out.data(), r.setup, r.area()), 0);
+        ASSERT_EQ(dsp::RealFftForwardInPlace(inPlace.data(), r.setup, r.area()), 0);
+      } else {
+        ASSERT_EQ(dsp::RealFftInverse(source.data(), out.data(), r.setup, r.area()), 0);
+        ASSERT_EQ(dsp::RealFftInverseInPlace(inPlace.data(), r.setup, r.area()), 0);
+      }
+      EXPECT_EQ(source, block) << order;
+      EXPECT_EQ(std::memcmp(out.data(), inPlace.data(), n * sizeof(double)), 0) << order;
+    }
+
+    ComplexSetup c(order, 4);
+    const std::vector<dsp::Complex> vector = RandomComplex(n, 41 + order);
+    for (bool forward : {true, false}) {
+      std::vector<dsp::Complex> source = vector, out(n), inPlace = vector;
+      auto run = forward ? dsp::ComplexFftForward : dsp::ComplexFftInverse;
+      ASSERT_EQ(run(source.data(), out.data(), c.setup, c.area()), 0);
+      ASSERT_EQ(run(inPlace.data(), inPlace.data(), c.setup, c.area()), 0);
+      EXPECT_EQ(std::memcmp(source.data(), vector.data(), n * sizeof(dsp::Complex)), 0);
+      EXPECT_EQ(std::memcmp(out.data(), inPlace.data(), n * sizeof(dsp::Complex)), 0) << order;
+    }
+  }
+}
+
+TEST(Fft, WorkSizeIsZeroUpToTheDocumentedOrdersAndPaddedBeyond) {
+  for (int32_t order = 0; order <= 20; ++order) {
+    RealSetup r(order);
+    if (order <= 11) {
+      EXPECT_EQ(r.work.size(), 0u) << order;
+    } else {
+      EXPECT_TRUE(r.work.empty() || r.work.size() > 64) << order;
+    }
+    ComplexSetup c(order);
+    if (order <= 10) {
+      EXPECT_EQ(c.work.size(), 0u) << order;
+    } else {
+      EXPECT_TRUE(c.work.empty() || c.work.size() > 64) << order;
+    }
+  }
+}
+
+// Without a work area the transforms borrow a temporary one when they need work memory, give it
+// back, and report -9 with the destination untouched when none can be had.
+TEST(Fft, TemporaryWorkAreaWithoutAWorkPointer) {
+  for (int32_t order : {4, 12, 14, 17}) {
+    const size_t n = size_t{1} << order;
+    RealSetup r(order);
+    ComplexSetup c(order);
+    const std::vector<double> block = RandomValues(n, 51 + order);
+    std::vector<double> expected(n), out(n);
+    ASSERT_EQ(dsp::RealFftForward(block.data(), expected.data(), r.setup, r.area()), 0);
+    {
+      TestAllocator counter;
+      ASSERT_EQ(dsp::RealFftForward(block.data(), out.data(), r.setup, nullptr), 0);
+      EXPECT_EQ(out, expected);
+      EXPECT_EQ(counter.allocations(), r.work.empty() ? 0 : 1) << order;
+      EXPECT_EQ(counter.outstandingBlocks(), 0);
+    }
+    const std::vector<dsp::Complex> vector = RandomComplex(n, 61 + order);
+    std::vector<dsp::Complex> spectrum(n, dsp::Complex{kCanary, kCanary});
+    {
+      TestAllocator failing(1);
+      const dsp::Status realStatus =
+          dsp::RealFftInverse(block.data(), out.data(), r.setup, nullptr);
+      const dsp::Status complexStatus =
+          dsp::ComplexFftForward(vector.data(), spectrum.data(), c.setup, nullptr);
+      EXPECT_EQ(realStatus, r.work.empty() ? dsp::StatusOk : dsp::StatusNoMemory) << order;
+      if (!r.work.empty()) {
+        EXPECT_EQ(out, expected);
+      }
+      if (!c.work.empty()) {
+        EXPECT_EQ(complexStatus, dsp::StatusNoMemory) << order;
+        for (const dsp::Complex& v : spectrum) ASSERT_EQ(v.re, kCanary);
+      } else {
+        EXPECT_EQ(complexStatus, dsp::StatusOk) << order;
+      }
+      EXPECT_EQ(failing.outstandingBlocks(), 0);
+    }
+  }
+}
+
+TEST(FftCreate, RefusesBadArgumentsInTheDocumentedOrder) {
+  struct Case { bool nullOut; int32_t order, scaling; dsp::Status real, complex; };
+  const Case cases[] = {
+      {true, 40, 3, dsp::StatusNullPointer, dsp::StatusNullPointer},
+      {false, -1, 2, dsp::StatusBadOrder, dsp::StatusBadOrder},
+      {false, 31, 3, dsp::StatusBadOrder, dsp::StatusBadOrder},
+      {false, 30, 3, dsp::StatusBadScaling, dsp::StatusBadScaling},
+      {false, 28, 3, dsp::StatusBadScaling, dsp::StatusBadScaling},
+      {false, 28, 2, dsp::StatusBadOrder, dsp::StatusBadOrder},
+      {false, 27, 2, dsp::StatusOk, dsp::StatusBadOrder},
+      {false, 5, 0, dsp::StatusBadScaling, dsp::StatusBadScaling},
+      {false, 5, 16, dsp::StatusBadScaling, dsp::StatusBadScaling},
+      {false, 5, -1, dsp::StatusBadScaling, dsp::StatusBadScaling},
+  };
+  for (const Case& c : cases) {
+    if (c.real != dsp::StatusOk) {
+      auto* canary = reinterpret_cast<dsp::RealFftSetup*>(uintptr_t{0x40});
+      dsp::RealFftSetup* real = canary;
+      EXPECT_EQ(dsp::RealFftCreate(c.nullOut ? nullptr : &real, c.order, c.scaling, 0), c.real)
+          << c.order << " " << c.scaling;
+      EXPECT_EQ(real, canary);
+    }
+    auto* canary = reinterpret_cast<dsp::ComplexFftSetup*>(uintptr_t{0x40});
+    dsp::ComplexFftSetup* complex = canary;
+    EXPECT_EQ(dsp::ComplexFftCreate(c.nullOut ? nullptr : &complex, c.order, c.scaling, 0),
+              c.complex)
+        << c.order << " " << c.scaling;
+    EXPECT_EQ(complex, canary);
+  }
+}
+
+TEST(FftCreate, AllocationFailureReturnsNoMemoryAndKeepsNothing) {
+  for (int32_t order : {0, 1, 6, 12, 16}) {
+    int64_t needed = 0;
+    {
+      TestAllocator counter;
+      dsp::RealFftSetup* real = nullptr;
+      dsp::ComplexFftSetup* complex = nullptr;
+      ASSERT_EQ(dsp::RealFftCreate(&real, order, 2, 0), 0);
+      ASSERT_EQ(dsp::ComplexFftCreate(&complex, order, 2, 0), 0);
+      needed = counter.allocations();
+      dsp::RealFftDestroy(real);
+      dsp::ComplexFftDestroy(complex);
+      EXPECT_EQ(counter.outstandingBytes(), 0);
+    }
+    ASSERT_GE(needed, 2);
+    for (int64_t k = 1; k <= needed; ++k) {
+      TestAllocator failing(k);
+      dsp::RealFftSetup* real = nullptr;
+      dsp::ComplexFftSetup* complex = nullptr;
+      const dsp::Status realStatus = dsp::RealFftCreate(&real, order, 2, 0);
+      const dsp::Status complexStatus = dsp::ComplexFftCreate(&complex, order, 2, 0);
+      EXPECT_TRUE(realStatus == dsp::StatusNoMemory || complexStatus == dsp::StatusNoMemory);
+      if (realStatus == dsp::StatusNoMemory) {
+        EXPECT_EQ(real, nullptr);
+      }
+      if (complexStatus == dsp::StatusNoMemory) {
+        EXPECT_EQ(complex, nullptr);
+      }
+      if (real != nullptr) dsp::RealFftDestroy(real);
+      if (complex != nullptr) dsp::ComplexFftDestroy(complex);
+      EXPECT_EQ(failing.outstandingBytes(), 0) << order << " " << k;
+    }
+  }
+}
+
+TEST(FftSetupOperations, RefuseNullAndWrongKinds) {
+  RealSetup r(6);
+  ComplexSetup c(6);
+  auto* realAsComplex = reinterpret_cast<dsp::ComplexFftSetup*>(r.setup);
+  auto* complexAsReal = reinterpret_cast<dsp::RealFftSetup*>(c.setup);
+  int32_t bytes = -5;
+  EXPECT_EQ(dsp::RealFftWorkSize(nullptr, &bytes), dsp::StatusNullPointer);
+  EXPECT_EQ(dsp::RealFftWorkSize(r.setup, nullptr), dsp::StatusNullPointer);
+  EXPECT_EQ(dsp::RealFftWorkSize(complexAsReal, &bytes), dsp::StatusWrongSetup);
+  EXPECT_EQ(dsp::ComplexFftWorkSize(nullptr, &bytes), dsp::StatusNullPointer);
+  EXPECT_EQ(dsp::ComplexFftWorkSize(c.setup, nullptr), dsp::StatusNullPointer);
+  EXPECT_EQ(dsp::ComplexFftWorkSize(realAsComplex, &bytes), dsp::StatusWrongSetup);
+  EXPECT_EQ(bytes, -5);
+  EXPECT_EQ(dsp::RealFftDestroy(nullptr), dsp::StatusNullPointer);
+  EXPECT_EQ(dsp::RealFftDestroy(complexAsReal), dsp::StatusWrongSetup);
+  EXPECT_EQ(dsp::ComplexFftDestroy(nullptr), dsp::StatusNullPointer);
+  EXPECT_EQ(dsp::ComplexFftDestroy(realAsComplex), dsp::StatusWrongSetup);
+}
+
+// Each failing call must leave its destination exactly as it was.
+TEST(FftTransforms, FailuresWriteNothing) {
+  RealSetup r(6);
+  ComplexSetup c(6);
+  auto* complexAsReal = reinterpret_cast<const dsp::RealFftSetup*>(c.setup);
+  auto* realAsComplex = reinterpret_cast<const dsp::ComplexFftSetup*>(r.setup);
+  const std::vector<double> src = RandomValues(64, 3);
+  using RealOp = dsp::Status (*)(const double*, double*, const dsp::RealFftSetup*, uint8_t*);
+  for (RealOp op : {RealOp{dsp::RealFftForward}, RealOp{dsp::RealFftInverse}}) {
+    struct Case { const dsp::RealFftSetup* setup; bool nullSrc, nullDst; dsp::Status status; };
+    for (const Case k : {Case{nullptr, true, true, dsp::StatusNullPointer},
+                         Case{complexAsReal, true, false, dsp::StatusWrongSetup},
+                         Case{r.setup, true, false, dsp::StatusNullPointer},
+                         Case{r.setup, false, true, dsp::StatusNullPointer}}) {
+      std::vector<double> dst(64, kCanary);
+      EXPECT_EQ(op(k.nullSrc ? nullptr : src.data(), k.nullDst ? nullptr : dst.data(), k.setup,
+                   r.area()),
+                k.status);
+      EXPECT_EQ(dst, std::vector<double>(64, kCanary));
+    }
+  }
+  std::vector<double> inPlace(64, kCanary);
+  EXPECT_EQ(dsp::RealFftForwardInPlace(inPlace.data(), complexAsReal, nullptr),
+            dsp::StatusWrongSetup);
+  EXPECT_EQ(dsp::RealFftInverseInPlace(inPlace.data(), nullptr, nullptr), dsp::StatusNullPointer);
+  EXPECT_EQ(dsp::RealFftInverseInPlace(nullptr, r.setup, nullptr), dsp::StatusNullPointer);
+  EXPECT_EQ(inPlace, std::vector<double>(64, kCanary));
+
+  const std::vector<dsp::Complex> vector = RandomComplex(64, 4);
+  using ComplexOp =
+      dsp::Status (*)(const dsp::Complex*, dsp::Complex*, const dsp::ComplexFftSetup*, uint8_t*);
+  for (ComplexOp op : {ComplexOp{dsp::ComplexFftForward}, ComplexOp{dsp::ComplexFftInverse}}) {
+    struct Case { const dsp::ComplexFftSetup* setup; bool nullSrc, nullDst; dsp::Status status; };
+    for (const Case k : {Case{nullptr, true, true, dsp::StatusNullPointer},
+                         Case{realAsComplex, true, false, dsp::StatusWrongSetup},
+                         Case{c.setup, true, false, dsp::StatusNullPointer},
+                         Case{c.setup, false, true, dsp::StatusNullPointer}}) {
+      std::vector<dsp::Complex> dst(64, dsp::Complex{kCanary, kCanary});
+      EXPECT_EQ(op(k.nullSrc ? nullptr : vector.data(), k.nullDst ? nullptr : dst.data(),
+                   k.setup, c.area()),
+                k.status);
+      for (const dsp::Complex& v : dst) ASSERT_TRUE(v.re == kCanary && v.im == kCanary);
+    }
+  }
+}
+
+}  // namespace
