@@ -8,6 +8,9 @@
 
 #if defined(_WIN32) && defined(__i386__)
 #  define QV_THISCALL __attribute__((thiscall))
+// thiscall on functions that are not class members is a GCC extension, which -Wpedantic
+// reports; it is exactly the convention the host calls with, so that report is silenced.
+#  pragma GCC diagnostic ignored "-Wattributes"
 #else
 #  define QV_THISCALL
 #endif

@@ -1,0 +1,76 @@
+#include "config/construction.h"
+
+#include "config/geometry.h"
+
+namespace {
+
+constexpr int32_t kDefaultBlockLength = 1024;
+constexpr double kHostScaleReferenceLevel = 67108860.0;  // the host delivers 32-bit scaled samples
+constexpr double kUnitReferenceLevel = 1024.0;
+constexpr int32_t kHostScaleAnswer = 2;
+
+int32_t AskHost(QVEffect* host, int32_t code, int32_t a, intptr_t b) {
+  return host->hostCallback(host, code, a, b);
+}
+
+}  // namespace
+
+bool ConstructEffectState(EffectState& e, QVEffect* host) {
+  Settings& s = e.settings;
+  ProcessingState& p = e.processing;
+
+  const int32_t codes[7] = {1, 2, 4, 8, 16, 32, 64};
+  for (int i = 0; i < 7; ++i) s.algorithmCodes[i] = codes[i];
+
+  // A host that answers a negative length or rate is taken to have none, so that no count or
+  // size below ever turns negative.
+  const int32_t bufferLength = AskHost(host, QVCodeHostValue, 0, 1);
+  s.hostBufferLength = bufferLength > 0 ? bufferLength : 0;
+  const int32_t sampleRate = AskHost(host, QVCodeHostValue, 1, 1);
+  s.sampleRate = sampleRate > 0 ? sampleRate : 0;
+
+  s.micDistance = 0.01;
+  s.numMics = 4;
+  s.smoothing = 0.95;
+  s.ioStructure = 0;
+  s.cepstralPrefilter = 0;
+  s.algorithm = AlgorithmCrossCorrelation;
+  s.numSources = 1;
+  s.blockLength = kDefaultBlockLength;
+
+  s.frameSizeWarning = FrameSizeTest(s.hostBufferLength, kDefaultBlockLength);
+
+  s.cepstralFactor = 0.06;
+  s.framesPerBuffer = FramesPerBuffer(s.hostBufferLength, kDefaultBlockLength);
+  for (double& d : p.doaOutput) d = 0.0;
+
+  // maxLag, maxTotalLag, historyLength, outerPair, pairCount, entropyOrder, entropyConstant.
+  RecomputeGeometry(s);
+  s.updateInterval = 1;
+
+  s.preWhitening = 0;
+  s.currentSource = 1;
+  for (auto& slot : p.doaHistory)
+    for (double& d : slot) d = 0.0;
+
+  const int32_t scale = AskHost(host, QVCodeReferenceLevel, 1, 0);
+  s.noiseReferenceLevel = scale == kHostScaleAnswer ? kHostScaleReferenceLevel : kUnitReferenceLevel;
+
+  p.noiseEnergySmoothing = 0.75;
+  p.activityRatio = 4.0;
+  e.storage = WorkingStorage{};
+  p.noiseEnergy = s.noiseReferenceLevel * s.noiseReferenceLevel * 2.0 * s.blockLength;
+  p.noiseEnergyFloor = p.noiseEnergy * 0.015625;
+
+  // Working storage, in this order: the pair group, the block group, the lag group (each
+  // also builds the groups it depends on). Any failure returns false here.
+
+  return true;
+}
+
+void ReleaseEffectState(EffectState& e) {
+  // Working storage, in this order: the pair group (with the microphone and history groups),
+  // peakIndexScratch, peakValueScratch and correlationWindow, then the block group (with the
+  // two transform set-ups).
+  (void)e;
+}

@@ -1,0 +1,49 @@
+// The three names the library exports. Nothing here lets a failure travel into the host:
+// a construction that cannot get its storage gives everything back and answers null.
+#include <cstring>
+#include <new>
+
+#include "config/construction.h"
+#include "dsp/allocator.h"
+#include "host/base_effect.h"
+#include "host/plugin.h"
+
+namespace {
+
+constexpr char kLibraryName[kQVNameSize] = "Bearingscan";
+constexpr int32_t kDefPropsValue = 75;
+constexpr int32_t kDefaultInputPins = 4;   // parallel layout, four microphones
+constexpr int32_t kDefaultOutputPins = 6;  // four copies, the directions, the chosen source
+
+}  // namespace
+
+QV_EXPORT void QVKARBDefProps(char* name, int32_t* value, int32_t* counts) noexcept {
+  std::memcpy(name, kLibraryName, kQVNameSize);
+  *value = kDefPropsValue;
+  if (counts == nullptr) return;
+  counts[0] = kDefaultInputPins;
+  counts[1] = kDefaultOutputPins;
+  // counts[2] is the host's and stays as it is.
+  counts[3] = 7;
+  counts[4] = 1;
+}
+
+QV_EXPORT QVEffect* LoadEffect(QVHostCallback callback, int32_t b, int32_t c) noexcept {
+  void* memory = dsp::Allocate(sizeof(PlugIn));
+  if (memory == nullptr) return nullptr;
+  // Default-initialised so that the base part's unused words keep what the memory holds;
+  // everything the plug-in owns starts at zero.
+  PlugIn* effect = new (memory) PlugIn;
+  effect->state = EffectState{};
+  ConstructBasePart(effect, &kPlugInTable, callback, b, c);
+  if (!ConstructEffectState(effect->state, effect)) {
+    effect->table->destroy(effect, 1);  // releases whatever was built and frees the object
+    return nullptr;
+  }
+  return effect;
+}
+
+QV_EXPORT int32_t UnLoadEffect(QVEffect* effect) noexcept {
+  if (effect != nullptr) effect->table->destroy(effect, 1);
+  return 1;
+}

@@ -1,0 +1,23 @@
+#include "plugin_path.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::string FromEnvironment(const char* variable, const char* built) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0' ? std::string(value) : std::string(built);
+}
+
+}  // namespace
+
+std::string PluginPath() { return FromEnvironment("BEARINGSCAN_PLUGIN", BS_PLUGIN_PATH); }
+
+std::string IncompletePluginPath() {
+  return FromEnvironment("BEARINGSCAN_INCOMPLETE_PLUGIN", BS_INCOMPLETE_PLUGIN_PATH);
+}
+
+const qvhost::Library& Plugin() {
+  static const qvhost::Library library(PluginPath());
+  return library;
+}
