@@ -201,7 +201,15 @@ static_assert(sizeof(QVOptionList) == 24);
 static_assert(sizeof(QVEffectTable) == 26 * sizeof(void*));
 #endif
 static_assert(sizeof(QVPinFormat) == 60);
-static_assert(offsetof(QVPinFormat, valueCount) == 12);
+static_assert(offsetof(QVPinFormat, dataType) == 4 && offsetof(QVPinFormat, isInput) == 8);
+static_assert(offsetof(QVPinFormat, valueCount) == 12 && offsetof(QVPinFormat, valueCount2) == 16);
+static_assert(offsetof(QVOptionEntry, value) == 280);
+static_assert(offsetof(QVOptionList, count) == 8);
+static_assert(offsetof(QVRangeRecord, flag) == 8 && offsetof(QVRangeRecord, zero) == 12);
+static_assert(offsetof(QVRangeRecord, minimum) == 24);
+static_assert(offsetof(QVTwoTexts, textForOne) == 8 && offsetof(QVTwoTexts, zero) == 568);
+static_assert(offsetof(QVPropertyDescriptor, display) == 281 && offsetof(QVPropertyDescriptor, valueSize) == 288);
+static_assert(offsetof(QVPropertyDescriptor, kindRecord) == 296);
 static_assert(offsetof(QVPropertyDescriptor, enabled) == 280);
 static_assert(offsetof(QVPropertyDescriptor, valueType) == 284);
 static_assert(offsetof(QVPropertyDescriptor, identifier) == 292);

@@ -13,5 +13,9 @@ std::string PluginPath();
 // the one built with the tests.
 std::string IncompletePluginPath();
 
+// A plug-in made to check the stand-in host: $BEARINGSCAN_PROBE_PLUGIN when set, else the one
+// built with the tests.
+std::string ProbePluginPath();
+
 // The plug-in, loaded once for the whole test program.
 const qvhost::Library& Plugin();
