@@ -2,6 +2,14 @@
 
 #include <cstdlib>
 
+// A test program that loads only some of the libraries is built without the others' paths.
+#ifndef BS_INCOMPLETE_PLUGIN_PATH
+#  define BS_INCOMPLETE_PLUGIN_PATH ""
+#endif
+#ifndef BS_PROBE_PLUGIN_PATH
+#  define BS_PROBE_PLUGIN_PATH ""
+#endif
+
 namespace {
 
 std::string FromEnvironment(const char* variable, const char* built) {
