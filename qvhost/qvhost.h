@@ -132,7 +132,8 @@ class Instance {
   int32_t inputBufferCount() const { return static_cast<int32_t>(inputBuffers_.size()); }
   int32_t outputBufferCount() const { return static_cast<int32_t>(outputBuffers_.size()); }
 
-  // Process with the owned buffers, one pin per buffer.
+  // Process with the owned buffers, one pin per buffer. The pin list must be known first: from
+  // the plug-in's announcement or from AdoptPinFormats.
   int32_t Process(int32_t unused = 0);
   // Process with buffers of the caller's choosing; a null output buffer is allowed.
   int32_t ProcessWith(const std::vector<double*>& inputs, const std::vector<double*>& outputs, int32_t unused = 0);
