@@ -296,6 +296,13 @@ int32_t Instance::HookJ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, i
 int32_t Instance::HookK(int32_t a, int32_t b, int32_t c, int32_t d) { return table().hookK(effect_, a, b, c, d); }
 void Instance::RegisterProperties() { table().registerProperties(effect_); }
 
+std::string Instance::GetText(int32_t id, int32_t* result) {
+  std::vector<char> text(kTextPropertyBytes, 0);
+  const int32_t r = GetProperty(id, text.data());
+  if (result != nullptr) *result = r;
+  return TextOf(text.data(), text.size());
+}
+
 std::string Instance::PinName(int32_t index, int32_t direction, int32_t* result) {
   char text[256];
   std::memset(text, '#', sizeof text);

@@ -45,6 +45,7 @@ struct HostAnswers {
 
 // What QVKARBDefProps wrote. Entries the export left alone keep kUntouched.
 inline constexpr int32_t kUntouched = -12345;
+inline constexpr size_t kTextPropertyBytes = 1024;  // a text property's value field
 struct DefProps {
   std::string name;              // up to the first zero byte
   std::vector<uint8_t> nameBytes;  // all 12 bytes of the field
@@ -157,6 +158,14 @@ class Instance {
   void SetDouble(int32_t id, double value) { SetProperty(id, &value); }
   void SetByte(int32_t id, uint8_t value) { SetProperty(id, &value); }
   int32_t GetProperty(int32_t id, void* result);
+  // GetProperty into a value of the property's type; the result of GetProperty is returned and
+  // *value keeps what it held when the plug-in writes nothing.
+  int32_t GetInt(int32_t id, int32_t* value) { return GetProperty(id, value); }
+  int32_t GetDouble(int32_t id, double* value) { return GetProperty(id, value); }
+  int32_t GetByte(int32_t id, uint8_t* value) { return GetProperty(id, value); }
+  // GetProperty of a text property into a zero-filled 1024-byte field; the text up to its
+  // first zero byte.
+  std::string GetText(int32_t id, int32_t* result = nullptr);
   int32_t GetPinFormat(int32_t index, int32_t direction, PinFormat* record);
   int32_t HookB();
   int32_t HookC(int32_t a);

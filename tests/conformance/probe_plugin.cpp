@@ -133,11 +133,16 @@ void QVHOST_THISCALL SetProperty(Effect* e, int32_t id, const void* value, int32
   if (id == 2) Register(e);
   if (id == 3) Ask(e, 1011, *static_cast<const int32_t*>(value), extra);
 }
-// 1: the answers to the construction's requests; 2: the format the host filled in for code 9.
+// 1: the answers to the construction's requests; 2: the format the host filled in for code 9;
+// 3: the host's answer to code 9; 4 to 6: a text, a double and a byte.
 int32_t QVHOST_THISCALL GetProperty(Effect* e, int32_t id, void* result) {
   if (id == 1) std::memcpy(result, P(e)->answers, sizeof P(e)->answers);
   if (id == 2) std::memcpy(result, &P(e)->queried, sizeof(PinFormat));
   if (id == 3) return P(e)->queryAnswer;
+  if (id == 4) std::strcpy(static_cast<char*>(result), "-12.5 3.25");
+  if (id == 5) *static_cast<double*>(result) = 0.95;
+  if (id == 6) *static_cast<uint8_t*>(result) = 1;
+  if (id >= 4 && id <= 6) return 1;
   return 1012;
 }
 int32_t QVHOST_THISCALL GetPinFormat(Effect*, int32_t index, int32_t direction, PinFormat* record) {

@@ -215,6 +215,24 @@ TEST(QvHost, KeepsTheRequestsOfEachInstanceApart) {
   EXPECT_EQ(second->requests()[1].code, 1005);
 }
 
+TEST(QvHost, ReadsPropertiesOfEachType) {
+  auto probe = CreateProbe();
+  int32_t result = 0;
+  EXPECT_EQ(probe->GetText(4, &result), "-12.5 3.25");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(probe->GetText(9, &result), "") << "nothing written";
+  EXPECT_EQ(result, 1012);
+  double smoothing = 0;
+  EXPECT_EQ(probe->GetDouble(5, &smoothing), 1);
+  EXPECT_EQ(smoothing, 0.95);
+  uint8_t flag = 0;
+  EXPECT_EQ(probe->GetByte(6, &flag), 1);
+  EXPECT_EQ(flag, 1);
+  int32_t untouched = 42;
+  EXPECT_EQ(probe->GetInt(9, &untouched), 1012);
+  EXPECT_EQ(untouched, 42);
+}
+
 TEST(QvHost, DefPropsLeavesWhatTheExportDoesNotWrite) {
   const qvhost::DefProps props = Probe().CallDefProps(true);
   EXPECT_EQ(props.name, "Probe");
