@@ -1,0 +1,28 @@
+#include "engine/activity_detector.h"
+
+#include "dsp/vector_ops.h"
+
+namespace {
+
+// The estimate adapts only while the block energy stays below this share of the activity
+// threshold, so loud blocks never pull the noise estimate up.
+constexpr double kActivityUpdateFactor = 0.625;
+
+}  // namespace
+
+double BlockEnergy(EffectState& e) {
+  const int32_t n = e.settings.blockLength;
+  const double* block = e.storage.channelBuffer[0] + e.settings.historyLength;
+  double energy = 0.0;
+  dsp::VecSquare(block, e.storage.blockScratch, n);
+  dsp::VecSum(e.storage.blockScratch, n, &energy);
+  return energy;
+}
+
+bool ClassifyBlock(ProcessingState& p, double blockEnergy) {
+  if (blockEnergy <= p.activityRatio * kActivityUpdateFactor * p.noiseEnergy) {
+    p.noiseEnergy = (1.0 - p.noiseEnergySmoothing) * blockEnergy + p.noiseEnergySmoothing * p.noiseEnergy;
+  }
+  if (p.noiseEnergyFloor > p.noiseEnergy) p.noiseEnergy = p.noiseEnergyFloor;
+  return blockEnergy >= p.activityRatio * p.noiseEnergy;
+}

@@ -1,0 +1,13 @@
+// The energy-based activity detector: compares the energy of microphone 0's block with a
+// running estimate of the noise energy, which adapts only on blocks close to the noise.
+#pragma once
+
+#include "config/effect_state.h"
+
+// Sum of the squares of the current block of microphone 0 (uses blockScratch).
+double BlockEnergy(EffectState& e);
+
+// Adapts noiseEnergy to the block when the block energy is at most 2.5 times the estimate,
+// holds it at its floor, and returns whether the block is active: energy at least 4 times the
+// estimate. An energy that is not a number neither adapts nor counts as active.
+bool ClassifyBlock(ProcessingState& p, double blockEnergy);

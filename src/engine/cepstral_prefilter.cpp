@@ -1,0 +1,112 @@
+#include "engine/cepstral_prefilter.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "dsp/fft.h"
+#include "dsp/vector_ops.h"
+
+namespace {
+
+constexpr double kLogOfZero = -DBL_MAX;  // -1.7976931348623157e308
+constexpr double kPi = 3.141592653589793;
+
+// Log of a real bin (DC or Nyquist): its magnitude, phase 0 or pi by sign.
+dsp::Complex LogOfRealBin(double value) {
+  if (value == 0.0) return {kLogOfZero, 0.0};
+  return {std::log(std::fabs(value)), value > 0.0 ? 0.0 : kPi};
+}
+
+bool AllFinite(const double* x, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i])) return false;
+  }
+  return true;
+}
+
+void Copy(const double* src, double* dst, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+}  // namespace
+
+void PackedToLogSpectrum(double* x, dsp::Complex* v, int32_t n) {
+  if (x[0] < 0.0) dsp::VecScaleInPlace(-1.0, x, n);
+  v[0] = LogOfRealBin(x[0]);
+  for (int32_t k = 1; k < n / 2; ++k) {
+    x[2 * k] = -x[2 * k];
+    const double re = x[2 * k - 1];
+    const double im = x[2 * k];
+    const double m = std::sqrt(re * re + im * im);
+    if (m == 0.0) {
+      v[k] = {kLogOfZero, 0.0};
+      v[n - k] = {kLogOfZero, 0.0};
+      continue;
+    }
+    const double logMagnitude = std::log(m);
+    const double phase = std::atan2(im, re);
+    v[k] = {logMagnitude, phase};
+    v[n - k] = {logMagnitude, -phase};
+  }
+  v[n / 2] = LogOfRealBin(x[n - 1]);
+}
+
+void LogToPackedSpectrum(const dsp::Complex* v, double* y, int32_t n) {
+  y[0] = std::exp(v[0].re) * std::cos(v[0].im);
+  for (int32_t k = 1; k < n / 2; ++k) {
+    const double magnitude = std::exp(v[k].re);
+    y[2 * k - 1] = magnitude * std::cos(v[k].im);
+    y[2 * k] = -magnitude * std::sin(v[k].im);
+  }
+  y[n - 1] = std::exp(v[n / 2].re) * std::cos(v[n / 2].im);
+}
+
+void FilterOuterChannel(EffectState& e, int32_t k) {
+  WorkingStorage& w = e.storage;
+  const int32_t n = e.settings.blockLength;
+  const double factor = e.settings.cepstralFactor;
+  double* x = w.channelBuffer[e.settings.outerPair[k]] + e.settings.historyLength;
+  double* average = w.cepstrumAverage[k];
+  double* work = w.blockScratch;
+  double* cepstrum = w.cepstrumScratch;
+
+  // Complex cepstrum of the exponentially weighted block; the weighting pulls the zeros of
+  // its spectrum inside the unit circle.
+  dsp::VecMultiply(w.expWindow, x, work, n);
+  dsp::RealFftForwardInPlace(work, w.realFftSetup, w.realFftWork);
+  PackedToLogSpectrum(work, w.complexScratchA, n);
+  dsp::ComplexFftInverse(w.complexScratchA, w.complexScratchB, w.complexFftSetup, w.complexFftWork);
+  dsp::ComplexRealPart(w.complexScratchB, cepstrum, n);
+
+  // Circular mirror e[t] = c[t] + c[(n - t) mod n]: even, so its spectrum is real and
+  // subtracting it changes log magnitudes only, never the phase that carries the delay.
+  work[0] = cepstrum[0];
+  dsp::VecReverse(cepstrum + 1, work + 1, n - 1);
+  dsp::VecAddInPlace(cepstrum, work, n);
+
+  // New running average into work, kept in cepstrum until the result is known to be finite.
+  dsp::VecScaleInPlace(factor, work, n);
+  Copy(average, cepstrum, n);
+  dsp::VecScaleInPlace(1.0 - factor, cepstrum, n);
+  dsp::VecAddInPlace(cepstrum, work, n);
+  Copy(work, cepstrum, n);
+
+  // Subtract the average from the real part of the cepstrum and return to the block.
+  dsp::ComplexFromParts(work, nullptr, w.complexScratchA, n);
+  dsp::ComplexSubInPlace(w.complexScratchA, w.complexScratchB, n);
+  dsp::ComplexFftForward(w.complexScratchB, w.complexScratchA, w.complexFftSetup, w.complexFftWork);
+  LogToPackedSpectrum(w.complexScratchA, work, n);
+  dsp::RealFftInverseInPlace(work, w.realFftSetup, w.realFftWork);
+  dsp::VecMultiply(w.expWindowInverse, work, work, n);
+
+  // A zero-magnitude bin can overflow the transforms; such a block passes unfiltered so that
+  // neither the estimator nor the running average is poisoned.
+  if (!AllFinite(work, n) || !AllFinite(cepstrum, n)) return;
+  Copy(work, x, n);
+  Copy(cepstrum, average, n);
+}
+
+void PrefilterOuterChannels(EffectState& e) {
+  FilterOuterChannel(e, 0);
+  FilterOuterChannel(e, 1);
+}

@@ -1,0 +1,146 @@
+#include "engine/process_cycle.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dsp/vector_ops.h"
+#include "engine/activity_detector.h"
+#include "engine/cepstral_prefilter.h"
+#include "engine/cross_correlation.h"
+#include "engine/direction_postfilter.h"
+#include "engine/method_dispatch.h"
+
+namespace {
+
+double* PinBuffer(QVPin** pins, int32_t index) {
+  QVPin* pin = pins[index];
+  return pin == nullptr ? nullptr : pin->samples;
+}
+
+void CopySamples(const double* src, double* dst, int32_t count) {
+  if (src == dst || count <= 0) return;
+  std::memmove(dst, src, static_cast<size_t>(count) * sizeof(double));
+}
+
+void Zero(double* x, int32_t count) {
+  if (x == nullptr) return;
+  for (int32_t i = 0; i < count; ++i) x[i] = 0.0;
+}
+
+void ZeroArrays(double** arrays, int32_t arrayCount, int32_t count) {
+  if (arrays == nullptr) return;
+  for (int32_t i = 0; i < arrayCount; ++i) Zero(arrays[i], count);
+}
+
+void PassThrough(const EffectState& e, QVPin** inputs, QVPin** outputs) {
+  const Settings& s = e.settings;
+  if (s.ioStructure != 0) {
+    double* out = PinBuffer(outputs, 0);
+    if (out != nullptr) CopySamples(inputs[0]->samples, out, s.numMics * s.hostBufferLength);
+    return;
+  }
+  for (int32_t m = 0; m < s.numMics; ++m) {
+    double* out = PinBuffer(outputs, m);
+    if (out != nullptr) CopySamples(inputs[m]->samples, out, s.hostBufferLength);
+  }
+}
+
+// Block g of every microphone -> the block positions of its channelBuffer.
+void GatherBlock(EffectState& e, QVPin** inputs, int32_t g) {
+  const Settings& s = e.settings;
+  const int32_t n = s.blockLength;
+  for (int32_t m = 0; m < s.numMics; ++m) {
+    const double* src = s.ioStructure != 0
+                            ? inputs[0]->samples + static_cast<size_t>(m) * s.hostBufferLength
+                            : inputs[m]->samples;
+    CopySamples(src + static_cast<size_t>(g) * n, e.storage.channelBuffer[m] + s.historyLength, n);
+  }
+}
+
+// True when every microphone the block would read holds finite samples only. A NaN or an
+// infinity would otherwise settle in the averaged spectra and cepstra and spoil every later
+// block, so such a block is treated as inactive.
+bool BlockIsFinite(const EffectState& e) {
+  const Settings& s = e.settings;
+  for (int32_t m = 0; m < s.numMics; ++m) {
+    if (!ReadsMicrophone(e, m)) continue;
+    const double* block = e.storage.channelBuffer[m] + s.historyLength;
+    for (int32_t i = 0; i < s.blockLength; ++i) {
+      if (!std::isfinite(block[i])) return false;
+    }
+  }
+  return true;
+}
+
+void ProcessBlock(EffectState& e) {
+  const Settings& s = e.settings;
+  if (!BlockIsFinite(e)) return;
+  const bool active = ClassifyBlock(e.processing, BlockEnergy(e));
+  if (!active) {
+    if (s.algorithm == AlgorithmEckart) LearnEckartNoise(e);
+    return;
+  }
+  if (s.cepstralPrefilter != 0) PrefilterOuterChannels(e);
+  RunSelectedMethods(e);
+  PostFilterDirections(e.processing, s.numSources, s.smoothing);
+}
+
+void WriteFrame(const EffectState& e, QVPin** outputs, int32_t g) {
+  const Settings& s = e.settings;
+  const int32_t doaPin = s.ioStructure != 0 ? 1 : s.numMics;
+  double* frames = PinBuffer(outputs, doaPin);
+  if (frames != nullptr) {
+    for (int32_t j = 0; j < kDirectionSlots; ++j) {
+      frames[static_cast<size_t>(g) * kDirectionSlots + j] = e.processing.doaOutput[j];
+    }
+  }
+  double* chosen = PinBuffer(outputs, doaPin + 1);
+  if (chosen != nullptr) chosen[0] = e.processing.doaOutput[s.currentSource - 1];
+}
+
+}  // namespace
+
+int32_t Process(EffectState& e, QVPin** inputs, QVPin** outputs) {
+  if (e.settings.frameSizeWarning != 0 || e.storageIncomplete) return 1;
+  PassThrough(e, inputs, outputs);
+  for (int32_t g = 0; g < e.settings.framesPerBuffer; ++g) {
+    GatherBlock(e, inputs, g);
+    ProcessBlock(e);
+    WriteFrame(e, outputs, g);
+  }
+  return 1;
+}
+
+void Reset(EffectState& e) {
+  const Settings& s = e.settings;
+  WorkingStorage& w = e.storage;
+  ProcessingState& p = e.processing;
+  const int32_t n = s.blockLength;
+  const int32_t bins = n / 2 + 1;
+
+  ZeroArrays(w.channelBuffer, s.numMics, s.historyLength + n);
+  ZeroArrays(w.cepstrumAverage, s.numMics, n);
+  Zero(w.crossSpectrum, n);
+  Zero(w.autoSpectrumA, n);
+  Zero(w.autoSpectrumB, n);
+
+  for (int32_t j = 0; j < kDirectionSlots; ++j) {
+    const double start = j < s.numSources ? 0.0 : kEmptySlotValue;
+    p.doaPrevious[j] = start;
+    p.doaOutput[j] = start;
+    for (double& value : p.doaHistory[j]) value = 0.0;
+  }
+
+  p.noiseEnergy = 2.0 * s.noiseReferenceLevel * s.noiseReferenceLevel * n;
+  p.noiseEnergyFloor = p.noiseEnergy / 64.0;
+
+  Zero(w.logQuadraticState, s.lagCount);
+  Zero(w.logBesselState, s.lagCount);
+  ZeroArrays(w.smoothedMatrix, s.lagCount, s.numMics * s.numMics);
+  p.updateCounter = 0;
+
+  for (int32_t k = 0; k < 2; ++k) {
+    Zero(w.noisePowerSpectra[k], bins);
+    Zero(w.activePowerSpectra[k], bins);
+  }
+}
