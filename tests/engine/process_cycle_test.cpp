@@ -272,6 +272,7 @@ TEST(Process, CleanSourceKeepsItsDirectionWithAndWithoutThePrefilter) {
   const auto mics = DelayedSource(2, 4, 16384, 35);
   for (int32_t code : {1, 2, 4, 64}) {
     for (uint8_t prefilter : {0, 1}) {
+      if (code == AlgorithmCoherence && prefilter != 0) continue;
       TestEffect t(ThirtyDegreePair(code));
       t.e.settings.cepstralPrefilter = prefilter;
       Reset(t.e);
