@@ -269,15 +269,19 @@ TEST(Process, CleanSourceKeepsItsDirectionWithAndWithoutThePrefilter) {
   // Four samples of delay across a span where one sample is half the travel time: +30 degrees,
   // microphone 0 first. An integer delay refines to within a few hundredths of a sample, and a
   // twentieth of a sample is about 2 degrees here (33 degrees per sample at 30 degrees).
-  const auto mics = DelayedSource(2, 4, 16384, 35);
+  // The running cepstrum shrinks the filtered blocks by many orders of magnitude while it
+  // builds up; the coherence averages, which keep 0.95 of their old value, take a few hundred
+  // blocks to follow, and until then the coherence window stays below the silence bound.
+  const int32_t longest = 256 * 1024;
+  const auto mics = DelayedSource(2, 4, longest, 35);
   for (int32_t code : {1, 2, 4, 64}) {
     for (uint8_t prefilter : {0, 1}) {
-      if (code == AlgorithmCoherence && prefilter != 0) continue;
       TestEffect t(ThirtyDegreePair(code));
       t.e.settings.cepstralPrefilter = prefilter;
       Reset(t.e);
+      const int32_t samples = (code == AlgorithmCoherence && prefilter != 0) ? longest : 16 * 1024;
       double last = 0.0;
-      for (int32_t start = 0; start < 16384; start += 1024) {
+      for (int32_t start = 0; start < samples; start += 1024) {
         HostBuffers host(t.e, Slice(mics, start, 1024));
         host.Run(t.e);
         last = host.SourceDirection();
