@@ -8,7 +8,6 @@ set(BS_MINGW_TRIPLE i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${BS_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${BS_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${BS_MINGW_TRIPLE}-windres)
-set(CMAKE_OBJDUMP ${BS_MINGW_TRIPLE}-objdump CACHE FILEPATH "objdump of the cross toolchain")
 
 # Headers and libraries of the target only; programs of the build machine.
 set(CMAKE_FIND_ROOT_PATH /usr/${BS_MINGW_TRIPLE})
