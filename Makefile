@@ -1,5 +1,5 @@
 # The two commands of the project. `make test` and `make demo` do all set-up themselves.
-.PHONY: all deps test test-debug test-asan test-windows build-release build-windows bench demo clean
+.PHONY: all deps test test-debug test-asan test-windows build-release build-windows dll bench demo clean
 
 all: build-release
 
@@ -28,6 +28,11 @@ test-windows: build-windows
 build-windows:
 	cmake --preset windows
 	cmake --build --preset windows
+
+# Only the product DLL: build/windows/src/host/Bearingscan.dll
+dll: deps
+	cmake --preset windows
+	cmake --build --preset windows --target Bearingscan
 
 build-release: deps
 	cmake --preset release
