@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/vector_ops.h"
+
 double CholeskyDeterminant(double* matrix, int32_t n, int32_t mode, double* inverseFactor) {
   if (n <= 0) return 1.0;
   double* a = matrix;
@@ -44,7 +46,7 @@ double CholeskyDeterminant(double* matrix, int32_t n, int32_t mode, double* inve
     for (int32_t i = 0; i < n; ++i) {
       for (int32_t j = i; j < n; ++j) {
         double t = 0.0;
-        for (int32_t k = 0; k < n; ++k) t += v[at(i, k)] * v[at(j, k)];
+        dsp::VecDot(v + at(i, 0), v + at(j, 0), n, &t);
         a[at(i, j)] = t;
         a[at(j, i)] = t;
       }

@@ -2,14 +2,11 @@
 
 #include <cmath>
 
-void UpdateCorrelationMatrix(const double* aligned, int32_t m, double smoothing,
-                             double* correlation, double* smoothed) {
+void UpdateCorrelationMatrix(const double* aligned, int32_t m, double smoothing, double* smoothed) {
   for (int32_t a = 0; a < m; ++a) {
-    for (int32_t b = a; b < m; ++b) {
-      const int32_t k = a * m + b;
-      correlation[k] = aligned[a] * aligned[b] + smoothing * smoothed[k];
-      smoothed[k] = correlation[k];
-    }
+    const double xa = aligned[a];
+    double* row = smoothed + a * m;
+    for (int32_t b = a; b < m; ++b) row[b] = xa * aligned[b] + smoothing * row[b];
   }
 }
 

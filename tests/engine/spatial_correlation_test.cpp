@@ -16,21 +16,19 @@ constexpr double kSentinel = -12345.0;
 TEST(SpatialCorrelation, UpdateIsAnExponentiallyWeightedSumOnTheUpperTriangle) {
   const int m = 3;
   const double lambda = 0.5;
-  Matrix r(9, kSentinel), s(9, 0.0);
+  Matrix s(9, 0.0);
+  for (int a = 1; a < m; ++a) {
+    for (int b = 0; b < a; ++b) s[a * m + b] = kSentinel;
+  }
   const double x1[] = {1.0, 2.0, -1.0};
   const double x2[] = {3.0, 0.0, 2.0};
-  UpdateCorrelationMatrix(x1, m, lambda, r.data(), s.data());
-  UpdateCorrelationMatrix(x2, m, lambda, r.data(), s.data());
+  UpdateCorrelationMatrix(x1, m, lambda, s.data());
+  UpdateCorrelationMatrix(x2, m, lambda, s.data());
   for (int a = 0; a < m; ++a) {
     for (int b = 0; b < m; ++b) {
-      if (b < a) {
-        EXPECT_EQ(r[a * m + b], kSentinel);  // strict lower triangle untouched
-        EXPECT_EQ(s[a * m + b], 0.0);
-        continue;
-      }
-      // The newest product with weight 1, the one before it with weight lambda.
-      const double expected = x2[a] * x2[b] + lambda * x1[a] * x1[b];
-      EXPECT_EQ(r[a * m + b], expected) << a << b;
+      // The newest product with weight 1, the one before it with weight lambda; the strict
+      // lower triangle untouched.
+      const double expected = b < a ? kSentinel : x2[a] * x2[b] + lambda * x1[a] * x1[b];
       EXPECT_EQ(s[a * m + b], expected) << a << b;
     }
   }

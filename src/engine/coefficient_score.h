@@ -1,0 +1,16 @@
+// Per-sample step of the multichannel cross-correlation coefficient method (code 8): the
+// determinant of the normalised spatial correlation matrix of one candidate.
+#pragma once
+
+#include <cstdint>
+
+// det rho, rho being the normalised form of correlation (NormaliseCorrelationMatrix): unit
+// diagonal, R[a][b] / sqrt(R[a][a] R[b][b]) off it, 0 beside a microphone without power. 0 when
+// rho is not positive definite. correlation: m x m, only the upper triangle (with the diagonal)
+// is read. work: m * m values.
+//
+// Equal to NormaliseCorrelationMatrix followed by CholeskyDeterminant to rounding, but cheaper:
+// since rho = D R D with D = diag(1 / sqrt(R[a][a])), R itself is factored and each pivot is
+// divided by its diagonal entry, which needs no square root and division per pair and no
+// division per factor element. A microphone without power is a unit row and column.
+double NormalisedDeterminant(const double* correlation, int32_t m, double* work);

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "config/geometry.h"
+#include "engine/coefficient_score.h"
+#include "engine/entropy_score.h"
+#include "engine/spatial_correlation.h"
+#include "matrix_score_reference.h"
+
+namespace {
+
+using Vector = std::vector<double>;
+
+// A stream of aligned sample vectors: one common source seen by every microphone with its own
+// gain, plus independent noise of the given level; microphone `silent` (if any) stays at 0.
+class AlignedStream {
+ public:
+  AlignedStream(int32_t mics, double noiseLevel, int32_t silentMic = -1)
+      : m(mics), noise(noiseLevel), silent(silentMic) {}
+  Vector Next() {
+    const double common = normal(gen);
+    Vector x(m);
+    for (int32_t a = 0; a < m; ++a) x[a] = a == silent ? 0.0 : (1.0 + 0.1 * a) * common + noise * normal(gen);
+    return x;
+  }
+
+ private:
+  int32_t m;
+  double noise;
+  int32_t silent;
+  std::mt19937 gen{7};
+  std::normal_distribution<double> normal;
+};
+
+EntropyModel ModelFor(int32_t m, double smoothing) {
+  return EntropyModel{(2 - m) / 2, LogEntropyConstant(EntropyConstantFor(m), m), smoothing};
+}
+
+}  // namespace
+
+TEST(CoefficientScore, MatchesTheNormalisedFormAndItsDeterminant) {
+  struct Case { int32_t m; double noise; int32_t silent; };
+  for (Case c : {Case{2, 0.3, -1}, Case{3, 0.5, -1}, Case{4, 0.2, -1}, Case{4, 0.5, 2},
+                 Case{8, 1.0, -1}, Case{8, 1.0, 0}, Case{16, 2.0, -1}, Case{16, 2.0, 15}}) {
+    AlignedStream stream{c.m, c.noise, c.silent};
+    Vector s(c.m * c.m, 0.0), work(c.m * c.m);
+    for (int step = 0; step < 200; ++step) {
+      UpdateCorrelationMatrix(stream.Next().data(), c.m, 0.95, s.data());
+      const double expected = reference::CoefficientDeterminant(s, c.m);
+      const double fast = NormalisedDeterminant(s.data(), c.m, work.data());
+      // Both factor the same matrix up to a diagonal scaling: a few roundings per pivot,
+      // relative to the determinant, or to 1 where it is near 0.
+      EXPECT_NEAR(fast, expected, 1e-12 * c.m) << c.m << " step " << step;
+      ASSERT_GE(expected, 0.0);
+    }
+  }
+}
+
+TEST(CoefficientScore, SingularAndEmptyMatrices) {
+  struct Case { Vector r; int32_t m; double det; };
+  for (const Case& c : {Case{{4.0, 2.0, 0.0, 1.0}, 2, 0.0},    // fully correlated
+                        Case{{4.0, 1.0, 0.0, 1.0}, 2, 0.75},   // 1 - r^2
+                        Case{Vector(9, 0.0), 3, 1.0},           // no power anywhere: identity
+                        Case{Vector(9, 1.0), 3, 0.0}}) {        // all ones: singular at row 1
+    Vector work(c.m * c.m);
+    EXPECT_DOUBLE_EQ(NormalisedDeterminant(c.r.data(), c.m, work.data()), c.det);
+    EXPECT_DOUBLE_EQ(reference::CoefficientDeterminant(c.r, c.m), c.det);
+  }
+}
+
+TEST(EntropyScore, MatchesTheTranscribedStepOverARun) {
+  struct Case { int32_t m; double noise; double smoothing; };
+  for (Case c : {Case{2, 0.3, 0.95}, Case{3, 0.5, 0.9}, Case{4, 0.2, 0.95}, Case{5, 0.5, 0.5},
+                 Case{6, 1.0, 0.95}, Case{8, 1.0, 0.99}, Case{16, 2.0, 0.95}}) {
+    const EntropyModel model = ModelFor(c.m, c.smoothing);
+    AlignedStream stream{c.m, c.noise};
+    Vector s(c.m * c.m, 0.0), factor(c.m * c.m), rowSums(c.m);
+    double lq = 0.0, lb = 0.0, refLq = 0.0, refLb = 0.0;
+    int contributed = 0;
+    for (int step = 0; step < 300; ++step) {
+      const Vector x = stream.Next();
+      UpdateCorrelationMatrix(x.data(), c.m, c.smoothing, s.data());
+      double value = 0.0, expected = 0.0;
+      const bool ok = EntropySample(s.data(), x.data(), c.m, model, &lq, &lb, factor.data(),
+                                    rowSums.data(), &value);
+      const bool refOk = reference::EntropySample(s, x, c.m, model, &refLq, &refLb, &expected);
+      // Before m samples the matrix is singular, and which side of 0 its last pivot falls
+      // is a matter of rounding; from then on both must agree.
+      if (step < c.m) {
+        lq = refLq;
+        lb = refLb;
+        continue;
+      }
+      ASSERT_EQ(ok, refOk) << c.m << " step " << step;
+      contributed += ok;
+      if (!ok) continue;
+      // The row sums come from a different but equally stable evaluation of the same inverse;
+      // the terms are logarithms of order 10 to 100.
+      EXPECT_NEAR(value, expected, 1e-8 * (1.0 + std::fabs(expected))) << c.m << " step " << step;
+      EXPECT_NEAR(lq, refLq, 1e-8 * (1.0 + std::fabs(refLq)));
+      EXPECT_NEAR(lb, refLb, 1e-8 * (1.0 + std::fabs(refLb)));
+    }
+    EXPECT_EQ(contributed, 300 - c.m) << c.m;
+  }
+}
+
+TEST(EntropyScore, EdgeCasesOfTheSteps) {
+  const int32_t m = 2;
+  const EntropyModel model = ModelFor(m, 0.9);
+  Vector factor(4), rowSums(2);
+  double value = 0.0;
+
+  // A silent microphone: zero on the diagonal, not positive definite, nothing changes.
+  {
+    const Vector s = {2.0, 0.0, 0.0, 0.0};
+    const Vector x = {1.0, 0.0};
+    double lq = 3.0, lb = 4.0;
+    EXPECT_FALSE(EntropySample(s.data(), x.data(), m, model, &lq, &lb, factor.data(),
+                               rowSums.data(), &value));
+    EXPECT_EQ(lq, 3.0);
+    EXPECT_EQ(lb, 4.0);
+  }
+  // An aligned vector of zeros at a positive definite covariance: q = 0, the value is
+  // 0.5 ln(C0 det) and neither state moves.
+  {
+    const Vector s = {2.0, 1.0, 0.0, 3.0};  // det 5
+    const Vector x = {0.0, 0.0};
+    double lq = 3.0, lb = 4.0;
+    ASSERT_TRUE(EntropySample(s.data(), x.data(), m, model, &lq, &lb, factor.data(),
+                              rowSums.data(), &value));
+    EXPECT_NEAR(value, 0.5 * std::log(EntropyConstantFor(2) * 5.0), 1e-14);
+    EXPECT_EQ(lq, 3.0);
+    EXPECT_EQ(lb, 4.0);
+  }
+  // Identity covariance, x = (1, 1): row sums 1, q = 2, P = 0: Lq = (1 - l) ln 1 + l Lq_old,
+  // LK = (1 - l) ln K0(2) + l LK_old, value = 0.5 ln C0 - LK.
+  {
+    const Vector s = {1.0, 0.0, 0.0, 1.0};
+    const Vector x = {1.0, 1.0};
+    double lq = 1.0, lb = 2.0;
+    ASSERT_TRUE(EntropySample(s.data(), x.data(), m, model, &lq, &lb, factor.data(),
+                              rowSums.data(), &value));
+    EXPECT_NEAR(lq, 0.9, 1e-15);
+    const double lk = 0.1 * std::log(BesselK0(2.0)) + 0.9 * 2.0;
+    EXPECT_NEAR(lb, lk, 1e-15);
+    EXPECT_NEAR(value, 0.5 * std::log(EntropyConstantFor(2)) - lk, 1e-14);
+  }
+}
+
+TEST(EntropyScore, StaysFiniteWhereTheTranscriptionOverflows) {
+  // Diagonal covariances with the aligned samples all equal to one value.
+  struct Case { int32_t m; double variance, sample; const char* what; };
+  for (Case c : {Case{40, 1e17, 1e8, "determinant beyond the double range"},
+                 Case{400, 1.0, 1.0, "entropy constant beyond the double range"},
+                 Case{200, 1.0, 1e-3, "Bessel order 99 overflowing at a small argument"}}) {
+    const EntropyModel model = ModelFor(c.m, 0.95);
+    Vector s(c.m * c.m, 0.0), factor(c.m * c.m), rowSums(c.m), x(c.m, c.sample);
+    for (int32_t a = 0; a < c.m; ++a) s[a * c.m + a] = c.variance;
+    double lq = 0.0, lb = 0.0, value = 0.0, refValue = 0.0;
+    for (int step = 0; step < 3; ++step) {
+      ASSERT_TRUE(EntropySample(s.data(), x.data(), c.m, model, &lq, &lb, factor.data(),
+                                rowSums.data(), &value));
+      ASSERT_TRUE(std::isfinite(value)) << c.what;
+      ASSERT_TRUE(std::isfinite(lq) && std::isfinite(lb)) << c.what;
+    }
+    // The transcription loses the value to an infinity.
+    double refLq = 0.0, refLb = 0.0;
+    reference::EntropySample(s, x, c.m, model, &refLq, &refLb, &refValue);
+    EXPECT_FALSE(std::isfinite(refValue) && std::isfinite(refLb)) << c.what;
+  }
+  // A quadratic term so small that q / 2 would round to 0 still has a finite logarithm.
+  const EntropyModel model = ModelFor(2, 0.5);
+  const Vector s = {1.0, 0.0, 0.0, 1.0};
+  const Vector x = {std::numeric_limits<double>::denorm_min(), 0.0};
+  Vector factor(4), rowSums(2);
+  double lq = 0.0, lb = 0.0, value = 0.0;
+  ASSERT_TRUE(EntropySample(s.data(), x.data(), 2, model, &lq, &lb, factor.data(), rowSums.data(),
+                            &value));
+  EXPECT_TRUE(std::isfinite(value));
+  EXPECT_TRUE(std::isfinite(lq));
+}
