@@ -1,6 +1,8 @@
 #include "engine/method_dispatch.h"
 
 #include "engine/cross_correlation.h"
+#include "engine/matrix_methods.h"
+#include "engine/time_delay_method.h"
 
 bool ReadsMicrophone(const EffectState& e, int32_t mic) {
   const Settings& s = e.settings;
@@ -13,6 +15,6 @@ bool ReadsMicrophone(const EffectState& e, int32_t mic) {
 void RunSelectedMethods(EffectState& e) {
   const int32_t code = e.settings.algorithm;
   if (SelectsCrossCorrelation(code)) EstimateByCrossCorrelation(e);
-  // The time-delay branch (code 16) and the matrix branch (codes 8, 32) follow here, in
-  // this order.
+  if (SelectsTimeDelays(code)) EstimateByTimeDelays(e);
+  if (SelectsMatrixScores(code)) EstimateByMatrixScores(e);
 }

@@ -1,0 +1,84 @@
+#include "engine/matrix_methods.h"
+
+#include <cstring>
+
+#include "dsp/fft.h"
+#include "engine/coefficient_score.h"
+#include "engine/entropy_score.h"
+#include "engine/peak_search.h"
+#include "engine/spatial_correlation.h"
+#include "engine/spectral_whitening.h"
+
+namespace {
+
+// Replaces each microphone's block by its spectrally flat version. Without pre-whitening the
+// round trip through the transforms would return the block unchanged, so it is skipped.
+void WhitenChannels(EffectState& e) {
+  const Settings& s = e.settings;
+  WorkingStorage& w = e.storage;
+  for (int32_t m = 0; m < s.numMics; ++m) {
+    double* block = w.channelBuffer[m] + s.historyLength;
+    dsp::RealFftForward(block, w.channelSpectrum[m], w.realFftSetup, w.realFftWork);
+    WhitenPackedSpectrum(w.channelSpectrum[m], s.blockLength);
+    dsp::RealFftInverse(w.channelSpectrum[m], block, w.realFftSetup, w.realFftWork);
+  }
+}
+
+// Moves the last historyLength samples of each channel to its front; memmove copies front to
+// back correctly where the ranges overlap.
+void ShiftHistories(EffectState& e) {
+  const Settings& s = e.settings;
+  for (int32_t m = 0; m < s.numMics; ++m) {
+    double* buffer = e.storage.channelBuffer[m];
+    std::memmove(buffer, buffer + s.blockLength, sizeof(double) * s.historyLength);
+  }
+}
+
+}  // namespace
+
+void EstimateByMatrixScores(EffectState& e) {
+  const Settings& s = e.settings;
+  WorkingStorage& w = e.storage;
+  const int32_t mics = s.numMics;
+  const int32_t lags = s.lagCount;
+
+  if (s.preWhitening != 0) WhitenChannels(e);
+
+  double* score = w.correlationWindow;  // lagScore
+  for (int32_t l = 0; l < lags; ++l) score[l] = 0.0;
+  const double scale = static_cast<double>(s.updateInterval) / static_cast<double>(s.blockLength);
+
+  const bool coefficientStep = s.algorithm == AlgorithmCorrelationCoefficient;
+  const bool entropyStep = s.algorithm == AlgorithmMinimumEntropy;
+  const EntropyModel model{s.entropyOrder, LogEntropyConstant(s.entropyConstant, mics),
+                           s.smoothing};
+
+  int32_t& counter = e.processing.updateCounter;
+  for (int32_t n = s.maxTotalLag; n < s.maxTotalLag + s.blockLength; ++n) {
+    if (counter == 0) {
+      for (int32_t l = 0; l < lags; ++l) {
+        const int32_t tau = l - s.maxLag;
+        double* smoothed = w.smoothedMatrix[l];
+        // The correlation matrix of the sample equals the smoothed state after the update, so
+        // its own storage serves as scratch: the aligned samples, then the row sums.
+        double* aligned = w.correlationMatrix[l];
+        for (int32_t a = 0; a < mics; ++a) aligned[a] = w.channelBuffer[a][n + a * tau];
+        UpdateCorrelationMatrix(aligned, mics, s.smoothing, smoothed);
+        if (coefficientStep) {
+          score[l] += scale * NormalisedDeterminant(smoothed, mics, w.coefficientMatrix[l]);
+        } else if (entropyStep) {
+          double value = 0.0;
+          if (EntropySample(smoothed, aligned, mics, model, &w.logQuadraticState[l],
+                            &w.logBesselState[l], w.coefficientMatrix[l], aligned + mics,
+                            &value)) {
+            score[l] += scale * value;
+          }
+        }
+      }
+    }
+    if (++counter >= s.updateInterval) counter = 0;
+  }
+
+  ShiftHistories(e);
+  SearchMinima(e, score, lags, e.processing.doaOutput);
+}
