@@ -1,12 +1,14 @@
 #include "engine/process_cycle.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dft_reference.h"
+#include "dsp/allocator.h"
 #include "engine/activity_detector.h"
 #include "engine/direction_postfilter.h"
 #include "engine/method_dispatch.h"
@@ -393,6 +395,43 @@ TEST(Process, SilenceDecaysTheNoiseEstimateToItsFloorAndRepeatsTheFrame) {
   for (int i = 0; i < 5; ++i) host.Run(t.e);
   EXPECT_EQ(t.e.processing.noiseEnergy, floor);
   for (size_t g = 0; g < 4; ++g) EXPECT_EQ(host.Frames()[4 * g], 7.0);
+}
+
+int allocationCount = 0;
+void* CountingAllocate(size_t bytes) {
+  ++allocationCount;
+  return std::malloc(bytes);
+}
+void CountingRelease(void* block) { std::free(block); }
+
+TEST(Process, NeverAllocates) {
+  // Every code, the pre-filter on and off, and block lengths whose transforms use work memory.
+  struct Case { int32_t block, buffer; };
+  for (const Case c : {Case{256, 1024}, Case{4096, 8192}}) {
+    for (int32_t code : {1, 2, 4, 8, 16, 32, 64, 128}) {
+      for (uint8_t prefilter : {0, 1}) {
+        TestShape shape = ThirtyDegreePair(code);
+        shape.numMics = 3;
+        shape.blockLength = c.block;
+        shape.hostBufferLength = c.buffer;
+        TestEffect t(shape);
+        t.e.settings.cepstralPrefilter = prefilter;
+        auto quiet = DelayedSource(3, 2, c.buffer, 41);
+        for (auto& m : quiet) for (double& v : m) v *= 0.01;
+        HostBuffers loud(t.e, DelayedSource(3, 2, c.buffer, 42));
+        HostBuffers soft(t.e, quiet);
+        allocationCount = 0;
+        dsp::SetAllocatorHooks(CountingAllocate, CountingRelease);
+        Reset(t.e);
+        soft.Run(t.e);
+        loud.Run(t.e);
+        soft.Run(t.e);
+        Reset(t.e);
+        dsp::SetAllocatorHooks(nullptr, nullptr);
+        EXPECT_EQ(allocationCount, 0) << "code " << code << " block " << c.block;
+      }
+    }
+  }
 }
 
 TEST(Reset, ClearsTheProcessingState) {
