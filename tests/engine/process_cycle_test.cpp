@@ -267,6 +267,16 @@ TEST(Process, WarningOrIncompleteStorageTouchesNothing) {
   }
 }
 
+TEST(Process, NoPinListsTouchNothing) {
+  TestEffect t(ThirtyDegreePair(AlgorithmCrossCorrelation));
+  Reset(t.e);
+  t.e.processing.doaOutput[0] = 7.0;
+  const double noise = t.e.processing.noiseEnergy;
+  EXPECT_EQ(Process(t.e, nullptr, nullptr), 1);
+  EXPECT_EQ(t.e.processing.doaOutput[0], 7.0);
+  EXPECT_EQ(t.e.processing.noiseEnergy, noise);
+}
+
 TEST(Process, CleanSourceKeepsItsDirectionWithAndWithoutThePrefilter) {
   // Four samples of delay across a span where one sample is half the travel time: +30 degrees,
   // microphone 0 first. An integer delay refines to within a few hundredths of a sample, and a
