@@ -38,6 +38,11 @@ build-release: deps
 	cmake --preset release
 	cmake --build --preset release
 
+# Builds the release preset and runs the command's demonstration: a simulated two-source scene
+# analysed by three methods, a table of estimated against true directions, and a picture.
+demo: build-release
+	build/release/tools/bearingscan/bearingscan demo --plot build/demo.png
+
 bench: build-release
 	bash scripts/run-benchmarks build/release
 

@@ -1,0 +1,47 @@
+#pragma once
+// The four commands. Each returns the exit status; failures throw UsageError or InputError.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin_settings.h"
+
+namespace bearingscan {
+
+struct AnalyzeRequest {
+  std::string recording;
+  AnalysisOptions options;
+  std::string output;  // "" for stdout
+  std::string plot;    // "" for none
+  std::string plugin;
+};
+int RunAnalyze(const AnalyzeRequest& request);
+
+struct SimulateRequest {
+  std::string output;
+  int32_t mics = 4;
+  double spacing = 0.0;  // required: 0 means not given
+  int32_t rate = 48000;
+  double seconds = 4.0;
+  std::vector<std::string> sources;  // "ANGLE" or "ANGLE:ANGLE_END"
+  double snrDb = 30.0;
+  std::string signal = "noise";
+  uint32_t seed = 1;
+};
+int RunSimulate(const SimulateRequest& request);
+
+struct DemoRequest {
+  std::string plot = "demo.png";
+  std::string plugin;
+};
+int RunDemo(const DemoRequest& request);
+
+struct InfoRequest {
+  std::string plugin;
+  int32_t rate = 48000;
+  int32_t buffer = 4096;
+};
+int RunInfo(const InfoRequest& request);
+
+}  // namespace bearingscan

@@ -1,0 +1,197 @@
+#include "plugin_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "command_errors.h"
+
+#ifndef BS_PLUGIN_FILE_NAME
+#  define BS_PLUGIN_FILE_NAME "Bearingscan.so"
+#endif
+
+namespace bearingscan {
+
+// The plug-in's block length when it is created; see the constructor.
+constexpr int32_t kInitialBlockLength = 1024;
+
+size_t MemorySource::Read(size_t count, std::vector<double>& interleaved) {
+  const size_t total = static_cast<size_t>(frames());
+  const size_t n = std::min(count, total - position_);
+  const size_t c = channels_.size();
+  interleaved.assign(count * c, 0.0);
+  for (size_t t = 0; t < n; ++t) {
+    for (size_t m = 0; m < c; ++m) interleaved[t * c + m] = channels_[m][position_ + t];
+  }
+  position_ += n;
+  return n;
+}
+
+std::string DefaultPluginPath() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return BS_PLUGIN_FILE_NAME;
+  return (self.parent_path() / BS_PLUGIN_FILE_NAME).string();
+}
+
+PluginSession::PluginSession(const std::string& libraryPath, int32_t sampleRate, int32_t hostBuffer,
+                             int32_t fullScaleBits)
+    : sampleRate_(sampleRate), hostBuffer_(hostBuffer) {
+  try {
+    library_ = std::make_unique<qvhost::Library>(libraryPath);
+  } catch (const qvhost::Error& e) {
+    throw InputError("cannot load the plug-in '" + libraryPath + "': " + e.what());
+  }
+  defProps_ = library_->CallDefProps();
+
+  // Samples reach the plug-in as its host delivers them: integers at the 16-bit scale, or at
+  // the 32-bit scale when the host answers 2 to the sample-scale question.
+  qvhost::HostAnswers answers;
+  answers.sampleRate = sampleRate;
+  answers.sampleScale = fullScaleBits == 32 ? 2 : 0;
+  fullScale_ = fullScaleBits == 32 ? 2147483648.0 : 32768.0;
+  // The plug-in tests whether its block fits the host buffer only when it is created and when
+  // the buffer length changes. A host with buffers shorter than the initial block therefore
+  // starts at that block length and reports its own length right after, as a change.
+  answers.bufferLength = std::max(hostBuffer, kInitialBlockLength);
+  instance_ = library_->Create(answers);
+  if (instance_ == nullptr) throw InputError("the plug-in '" + libraryPath + "' could not create an effect object");
+
+  const int32_t inputs = defProps_.counts[0] > 0 ? defProps_.counts[0] : 0;
+  const int32_t outputs = defProps_.counts[1] > 0 ? defProps_.counts[1] : 0;
+  instance_->AdoptPinFormats(inputs, outputs);
+  instance_->RegisterProperties();
+  for (const qvhost::Request& r : instance_->RequestsWithCode(qvhost::code::kAddProperty)) {
+    if (r.hasProperty) properties_.push_back(r.property);
+  }
+  if (hostBuffer != answers.bufferLength) {
+    instance_->answers().bufferLength = hostBuffer;
+    instance_->BufferLengthChanged(hostBuffer, 1);
+  }
+}
+
+AppliedSettings PluginSession::Apply(const AnalysisOptions& o, int32_t channels) {
+  qvhost::Instance& p = *instance_;
+  const int32_t mics = o.mics.value_or(channels);
+  p.SetInt(property::kNumMics, mics);
+  if (o.layout) p.SetByte(property::kLayout, *o.layout == "serial" ? 1 : 0);
+  if (o.spacing) p.SetDouble(property::kMicDistance, *o.spacing);
+  if (o.method) {
+    const MethodName* method = FindMethod(*o.method);
+    int32_t code = method->code;
+    // The host chooses an option by its text; its value is what the plug-in registered.
+    for (const qvhost::Property& prop : properties_) {
+      if (prop.id != property::kAlgorithm) continue;
+      for (const qvhost::Option& option : prop.options) {
+        if (option.text == method->optionText) code = option.value;
+      }
+    }
+    p.SetInt(property::kAlgorithm, code);
+  }
+  if (o.sources) p.SetInt(property::kNumSources, *o.sources);
+  if (o.source) p.SetInt(property::kCurrentSource, *o.source);
+  if (o.block) p.SetInt(property::kBlockLength, *o.block);
+  if (o.smoothing) p.SetDouble(property::kSmoothing, *o.smoothing);
+  if (o.preWhitening) p.SetByte(property::kPreWhitening, 1);
+  if (o.cepstral) p.SetByte(property::kCepstral, 1);
+  if (o.updateInterval) p.SetInt(property::kUpdateInterval, *o.updateInterval);
+
+  const AppliedSettings s = ReadSettings();
+  if (s.numMics != mics) {
+    throw InputError("the plug-in did not take " + std::to_string(mics) + " microphones (it reports " +
+                     std::to_string(s.numMics) + ")");
+  }
+  CheckPins(s);
+  return s;
+}
+
+AppliedSettings PluginSession::ReadSettings() {
+  qvhost::Instance& p = *instance_;
+  AppliedSettings s;
+  p.GetInt(property::kNumMics, &s.numMics);
+  p.GetDouble(property::kMicDistance, &s.micDistance);
+  p.GetInt(property::kAlgorithm, &s.algorithm);
+  p.GetInt(property::kNumSources, &s.numSources);
+  p.GetInt(property::kBlockLength, &s.blockLength);
+  p.GetDouble(property::kSmoothing, &s.smoothing);
+  p.GetByte(property::kPreWhitening, &s.preWhitening);
+  p.GetByte(property::kCepstral, &s.cepstral);
+  p.GetInt(property::kUpdateInterval, &s.updateInterval);
+  p.GetByte(property::kLayout, &s.serial);
+  p.GetInt(property::kCurrentSource, &s.currentSource);
+  return s;
+}
+
+void PluginSession::CheckPins(const AppliedSettings& s) {
+  qvhost::Instance& p = *instance_;
+  if (s.blockLength < 1 || s.numSources < 1 || s.numSources > kMaxSources) {
+    throw InputError("the plug-in reports a block length of " + std::to_string(s.blockLength) + " and " +
+                     std::to_string(s.numSources) + " sources");
+  }
+  const int32_t frames = hostBuffer_ / s.blockLength;
+  const int32_t inputs = s.serial ? 1 : s.numMics;
+  const size_t inputValues = static_cast<size_t>(hostBuffer_) * static_cast<size_t>(s.serial ? s.numMics : 1);
+  const int32_t doaPin = s.serial ? 1 : s.numMics;
+  bool ok = p.inputBufferCount() >= inputs && p.outputBufferCount() >= doaPin + 2;
+  for (int32_t i = 0; ok && i < inputs; ++i) ok = p.input(i).size() == inputValues;
+  ok = ok && p.output(doaPin).size() == static_cast<size_t>(frames) * 4 && !p.output(doaPin + 1).empty();
+  if (!ok) {
+    std::ostringstream text;
+    text << "the plug-in announced pins that do not fit " << s.numMics << " microphones, "
+         << (s.serial ? "serial" : "parallel") << " layout, " << frames << " blocks per buffer";
+    throw InputError(text.str());
+  }
+}
+
+Analysis PluginSession::Run(FrameSource& source, const Progress& progress) {
+  qvhost::Instance& p = *instance_;
+  Analysis result;
+  result.sampleRate = sampleRate_;
+  result.hostBuffer = hostBuffer_;
+  result.settings = ReadSettings();
+  const AppliedSettings& s = result.settings;
+  CheckPins(s);
+
+  const size_t buffer = static_cast<size_t>(hostBuffer_);
+  const size_t mics = static_cast<size_t>(s.numMics);
+  const size_t channels = static_cast<size_t>(source.channels());
+  const int32_t framesPerBuffer = hostBuffer_ / s.blockLength;
+  const int64_t total = source.frames();
+  const int64_t blocksWanted = total / s.blockLength;
+  const int32_t doaPin = s.serial ? 1 : s.numMics;
+
+  p.Reset();
+  std::array<double, 4> previous{0.0, 0.0, 0.0, 0.0};
+  std::vector<double> interleaved;
+  int64_t done = 0;
+  int64_t block = 0;
+  while (done < total) {
+    const size_t got = source.Read(buffer, interleaved);
+    if (got == 0) break;
+    for (size_t m = 0; m < mics; ++m) {
+      double* pin = s.serial ? p.input(0).data() + m * buffer : p.input(static_cast<int32_t>(m)).data();
+      for (size_t t = 0; t < buffer; ++t) pin[t] = interleaved[t * channels + m] * fullScale_;
+    }
+    p.Process();
+    const std::vector<double>& doa = p.output(doaPin);
+    for (int32_t g = 0; g < framesPerBuffer && block < blocksWanted; ++g, ++block) {
+      std::array<double, 4> frame;
+      std::copy(doa.begin() + 4 * g, doa.begin() + 4 * g + 4, frame.begin());
+      bool changed = false;
+      for (int32_t j = 0; j < s.numSources; ++j) changed = changed || frame[static_cast<size_t>(j)] != previous[static_cast<size_t>(j)];
+      result.changedBlocks += changed ? 1 : 0;
+      previous = frame;
+      result.frames.push_back(frame);
+    }
+    result.sourceDirection.push_back(p.output(doaPin + 1)[0]);
+    done += static_cast<int64_t>(got);
+    if (progress) progress(std::min(done, total), total);
+  }
+  result.directionText = p.GetText(property::kDirectionText);
+  return result;
+}
+
+}  // namespace bearingscan

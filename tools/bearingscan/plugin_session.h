@@ -1,0 +1,103 @@
+#pragma once
+// The command as the plug-in's host: it loads the plug-in library through qvhost, creates one
+// effect object, answers its questions (buffer length, sampling rate, sample scale), applies
+// the user's settings through SetProperty, then hands it the recording one host buffer at a
+// time at integer full scale and collects the output frames from the DOA pin.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin_settings.h"
+#include "qvhost/qvhost.h"
+
+namespace bearingscan {
+
+// Frames of samples at full scale 1.0, interleaved; Read returns how many it wrote (0: end).
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  virtual int32_t channels() const = 0;
+  virtual int64_t frames() const = 0;
+  virtual size_t Read(size_t count, std::vector<double>& interleaved) = 0;
+};
+
+// A scene held in memory, channels[m][t].
+class MemorySource : public FrameSource {
+ public:
+  explicit MemorySource(const std::vector<std::vector<double>>& channels) : channels_(channels) {}
+  int32_t channels() const override { return static_cast<int32_t>(channels_.size()); }
+  int64_t frames() const override { return channels_.empty() ? 0 : static_cast<int64_t>(channels_[0].size()); }
+  size_t Read(size_t count, std::vector<double>& interleaved) override;
+
+ private:
+  const std::vector<std::vector<double>>& channels_;
+  size_t position_ = 0;
+};
+
+// The settings as the plug-in applied them, read back with GetProperty.
+struct AppliedSettings {
+  int32_t numMics = 0;
+  double micDistance = 0.0;
+  int32_t algorithm = 0;
+  int32_t numSources = 0;
+  int32_t blockLength = 0;
+  double smoothing = 0.0;
+  uint8_t preWhitening = 0;
+  uint8_t cepstral = 0;
+  int32_t updateInterval = 0;
+  uint8_t serial = 0;
+  int32_t currentSource = 0;
+};
+
+struct Analysis {
+  int32_t sampleRate = 0;
+  int32_t hostBuffer = 0;
+  AppliedSettings settings;
+  std::vector<std::array<double, 4>> frames;  // one per analysis block; 999 in empty slots
+  int64_t changedBlocks = 0;                  // blocks whose frame differs from the one before
+  std::vector<double> sourceDirection;        // the "Source Direction" pin after each buffer
+  std::string directionText;                  // the direction text after the last buffer
+};
+
+// Called after each host buffer with the frames done so far and the total.
+using Progress = std::function<void(int64_t done, int64_t total)>;
+
+class PluginSession {
+ public:
+  // Loads the library and creates the effect object; throws InputError naming the path.
+  PluginSession(const std::string& libraryPath, int32_t sampleRate, int32_t hostBuffer, int32_t fullScaleBits);
+
+  qvhost::Instance& instance() { return *instance_; }
+  const qvhost::DefProps& defProps() const { return defProps_; }
+  // The registrations the plug-in sent when asked to register its properties.
+  const std::vector<qvhost::Property>& properties() const { return properties_; }
+
+  // Applies the options through SetProperty (the microphone count defaulting to `channels`)
+  // and reads every setting back.
+  AppliedSettings Apply(const AnalysisOptions& options, int32_t channels);
+  AppliedSettings ReadSettings();
+
+  // Runs the source through Process, one host buffer at a time, zero-padding the last one, and
+  // returns a frame for every analysis block that lies wholly within the source.
+  Analysis Run(FrameSource& source, const Progress& progress = {});
+
+ private:
+  void CheckPins(const AppliedSettings& s);
+
+  std::unique_ptr<qvhost::Library> library_;
+  std::unique_ptr<qvhost::Instance> instance_;
+  qvhost::DefProps defProps_;
+  std::vector<qvhost::Property> properties_;
+  int32_t sampleRate_;
+  int32_t hostBuffer_;
+  double fullScale_;
+};
+
+// Where the plug-in library is by default: beside the running executable.
+std::string DefaultPluginPath();
+
+}  // namespace bearingscan

@@ -1,0 +1,21 @@
+#pragma once
+// A one-line progress bar on stderr, drawn only when stderr is a terminal and the work is
+// long enough for a user to wait on it.
+
+#include <cstdint>
+
+namespace bearingscan {
+
+class ProgressBar {
+ public:
+  // Shown when stderr is a terminal and the input lasts more than `minimumSeconds`.
+  ProgressBar(double inputSeconds, double minimumSeconds = 5.0);
+  ~ProgressBar();  // clears the line
+  void Update(int64_t done, int64_t total);
+
+ private:
+  bool shown_ = false;
+  int lastPercent_ = -1;
+};
+
+}  // namespace bearingscan
