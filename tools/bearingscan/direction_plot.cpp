@@ -75,8 +75,8 @@ void PlotDirections(const std::string& path, const std::string& title, const std
   for (int i = 0; i < kFirstSeries + kSeriesColours; ++i) plscol0(i, kPalette[i][0], kPalette[i][1], kPalette[i][2]);
   plinit();
   pladv(0);
-  plschr(0.0, 1.1);
-  plvpor(0.08, 0.80, 0.11, 0.91);
+  plschr(0.0, 1.0);
+  plvpor(0.09, 0.78, 0.13, 0.91);
   plwind(0.0, duration, -90.0, 90.0);
   plcol0(kGrid);
   plwidth(1.0);
@@ -130,7 +130,7 @@ void PlotDirections(const std::string& path, const std::string& title, const std
     PLFLT legendWidth = 0.0, legendHeight = 0.0;
     plwidth(1.0);
     pllegend(&legendWidth, &legendHeight, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-             PL_POSITION_RIGHT | PL_POSITION_TOP | PL_POSITION_OUTSIDE, 0.02, 0.0, 0.05, kBackground, kInk, 1, 0, 0,
+             PL_POSITION_RIGHT | PL_POSITION_TOP | PL_POSITION_OUTSIDE | PL_POSITION_VIEWPORT, 0.02, -0.25, 0.05, kBackground, kInk, 1, 0, 0,
              entries, options.data(), 1.0, 0.8, 2.0, 0.0, textColours.data(), texts.data(), zeroInts.data(),
              zeroInts.data(), zeroFloats.data(), ones.data(), colours.data(), styles.data(), widths.data(),
              zeroInts.data(), ones.data(), zeroInts.data(), symbols.data());
