@@ -1,5 +1,5 @@
 # The two commands of the project. `make test` and `make demo` do all set-up themselves.
-.PHONY: all deps test test-debug test-asan test-windows build-release build-windows dll bench demo clean
+.PHONY: all deps test test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows build-release build-windows dll bench demo clean
 
 all: build-release
 
@@ -20,6 +20,19 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# The call-sequence fuzzer (clang, libFuzzer, address and undefined-behaviour checkers): a
+# short run with a fixed seed in `make test`, a long one on demand (FUZZ_SECONDS, default 1 h).
+FUZZ_SECONDS ?= 3600
+build-fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+
+test-fuzz: build-fuzz
+	bash scripts/run-fuzzer build/fuzz 100 1
+
+fuzz-long: deps build-fuzz
+	bash scripts/run-fuzzer build/fuzz $(FUZZ_SECONDS) 7 keep
 
 # The product: the 32-bit Windows DLL and its tests, cross-compiled; the tests run under Wine.
 test-windows: build-windows

@@ -1,0 +1,373 @@
+#include "call_sequence.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "allocation_tracker.h"
+#include "direct_host.h"
+#include "host/plugin.h"
+#include "invariants.h"
+#include "sequence_codec.h"
+
+namespace reliability {
+
+namespace {
+
+constexpr double kUntouched = -77777.0;       // what output buffers hold before Process
+constexpr int64_t kMaxBufferValues = 1 << 21;  // the most a host here hands over at once
+constexpr double kMaxProcessWork = 4e7;       // multiply-adds a Process may cost here
+
+const char* const kOpNames[] = {"SetProperty", "GetProperty", "SampleRateChanged", "BufferLengthChanged",
+                                "Reset", "RegisterProperties", "GetPinName", "GetPinFormat", "Process",
+                                "FailAllocation", "OtherEntry", "AdoptPinFormats"};
+static_assert(sizeof kOpNames / sizeof kOpNames[0] == static_cast<size_t>(Op::Count));
+
+struct Signal {
+  SignalKind kind = SignalKind::Silence;
+  double amplitude = 0.0;
+  int32_t delay = 0;
+  uint8_t frequency = 0, noise = 0;
+  std::vector<double> raw;
+  double special = 0.0;
+  int64_t stride = 1;
+  uint8_t dropMask = 0;  // bit i: output pin i gets no buffer
+};
+
+Signal ReadSignal(SequenceReader& in) {
+  Signal s;
+  s.kind = static_cast<SignalKind>(in.Byte() % static_cast<uint8_t>(SignalKind::Count));
+  switch (s.kind) {
+    case SignalKind::Silence:
+      break;
+    case SignalKind::PlaneWave:
+    case SignalKind::Sprinkled:
+      s.amplitude = in.Double();
+      s.delay = static_cast<int8_t>(in.Byte());
+      s.frequency = in.Byte();
+      s.noise = in.Byte();
+      if (s.kind == SignalKind::Sprinkled) {
+        s.special = in.Double();
+        s.stride = std::abs(static_cast<int64_t>(in.Int())) % 4096 + 1;
+      }
+      break;
+    case SignalKind::RawValues: {
+      const int n = in.Byte() % 16 + 1;
+      for (int i = 0; i < n; ++i) s.raw.push_back(in.Double());
+      break;
+    }
+    case SignalKind::Constant:
+      s.special = in.Double();
+      break;
+    case SignalKind::Count:
+      break;
+  }
+  s.dropMask = in.Byte();
+  return s;
+}
+
+// A uniform value in [-1, 1) from the position alone, so that every object sees the same noise.
+double Noise(int64_t mic, int64_t t) {
+  uint64_t x = static_cast<uint64_t>(t) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(mic) * 0xD1B54A32D192ED03ull;
+  x ^= x >> 31;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 29;
+  return static_cast<double>(x >> 11) / 4503599627370496.0 - 1.0;
+}
+
+double Sample(const Signal& s, int64_t mic, int64_t t) {
+  switch (s.kind) {
+    case SignalKind::PlaneWave:
+    case SignalKind::Sprinkled: {
+      if (s.kind == SignalKind::Sprinkled && t % s.stride == 0) return s.special;
+      const double w = (s.frequency + 1) * 3.141592653589793 / 300.0;
+      const double u = static_cast<double>(t - mic * s.delay);
+      const double wave = std::sin(w * u) + 0.5 * std::sin(2.3 * w * u + 1.0);
+      return s.amplitude * (wave + s.noise / 255.0 * Noise(mic, t));
+    }
+    case SignalKind::RawValues:
+      return s.raw[static_cast<size_t>((t + mic * 7) % static_cast<int64_t>(s.raw.size()))];
+    case SignalKind::Constant:
+      return s.special;
+    default:
+      return 0.0;
+  }
+}
+
+// Multiply-adds one Process costs at most for the current settings, by the dominant terms of
+// each method; a host here does not hand over buffers that would take longer.
+double ProcessWork(const DirectHost& host) {
+  const Settings& s = static_cast<const PlugIn*>(host.effect())->state.settings;
+  if (s.frameSizeWarning != 0) return 0.0;
+  const double n = s.blockLength, m = s.numMics, k = s.lagCount, pairs = s.pairCount;
+  const double logN = std::log2(n > 1 ? n : 2);
+  double perBlock = n * m + 8 * n * logN;
+  if ((s.algorithm & 0x47) != 0) perBlock += 8 * n * logN;
+  if (s.algorithm == 16) perBlock += (m + 2 * pairs) * n * logN + pairs * s.historyLength;
+  if ((s.algorithm & 0x28) != 0)
+    perBlock += 2 * m * n * logN + n / s.updateInterval * k * (m * m + m * m * m);
+  return perBlock * s.framesPerBuffer;
+}
+
+class SequenceRun {
+ public:
+  SequenceRun(const uint8_t* data, size_t size) : in_(data, size) {}
+
+  SequenceSummary Run() {
+    const int64_t blocksBefore = AllocationTracker::liveBlocks();
+    const int64_t failedBefore = AllocationTracker::failedRequests();
+    const uint8_t flags = in_.Byte();
+    HostValues values;
+    values.bufferLength = in_.Int();
+    values.sampleRate = in_.Int();
+    values.sampleScale = in_.Byte();
+    const uint8_t loadFailure = in_.Byte();
+
+    const int count = (flags & kTwinObjects) != 0 ? 2 : 1;
+    for (int i = 0; i < count; ++i) hosts_.push_back(std::make_unique<DirectHost>(values));
+    if (loadFailure != 0) LoadFailing(loadFailure);
+    for (auto& host : hosts_) {
+      if (!host->Load()) Violation("LoadEffect answered null without an allocation failure");
+      host->AdoptPinFormats(4, 6);  // the counts QVKARBDefProps gives
+    }
+    SetViolationContext("after loading");
+    CheckAll();
+    for (step_ = 1; step_ <= kMaxOperations && !in_.empty(); ++step_) {
+      const Op op = static_cast<Op>(in_.Byte() % static_cast<uint8_t>(Op::Count));
+      SetViolationContext("at step " + std::to_string(step_) + " (" + kOpNames[static_cast<int>(op)] + ")");
+      Apply(op);
+      CheckAll();
+      ++summary_.operations;
+    }
+    SetViolationContext("after unloading");
+    hosts_.clear();
+    if (AllocationTracker::liveBlocks() != blocksBefore)
+      Violation(std::to_string(AllocationTracker::liveBlocks() - blocksBefore) + " blocks left after unloading");
+    summary_.allocationFailures = static_cast<int>(AllocationTracker::failedRequests() - failedBefore);
+    return summary_;
+  }
+
+ private:
+  // The k-th allocation of LoadEffect fails: the object is refused and nothing stays behind.
+  void LoadFailing(int64_t k) {
+    const int64_t blocks = AllocationTracker::liveBlocks();
+    AllocationTracker::FailRequestFromNow(k);
+    DirectHost& host = *hosts_[0];
+    const int64_t failedBefore = AllocationTracker::failedRequests();
+    const bool loaded = host.Load();
+    const bool failed = AllocationTracker::failedRequests() != failedBefore;
+    AllocationTracker::FailNothing();
+    if (failed && loaded) Violation("LoadEffect answered an object although allocation " + std::to_string(k) + " failed");
+    host.Unload();
+    if (AllocationTracker::liveBlocks() != blocks)
+      Violation("LoadEffect with allocation " + std::to_string(k) + " failing left blocks behind");
+  }
+
+  // Runs `call` on every object, with the pending allocation failure armed around each.
+  template <typename Call>
+  void OnEach(Call call) {
+    for (auto& host : hosts_) {
+      if (pendingFailure_ != 0) AllocationTracker::FailRequestFromNow(pendingFailure_);
+      call(*host);
+      AllocationTracker::FailNothing();
+    }
+    pendingFailure_ = 0;
+  }
+
+  template <typename Call>
+  void WithoutAllocation(const char* what, Call call) {
+    const int64_t before = AllocationTracker::requests();
+    call();
+    if (AllocationTracker::requests() != before)
+      Violation(std::string(what) + " allocated " + std::to_string(AllocationTracker::requests() - before) + " blocks");
+  }
+
+  void Apply(Op op) {
+    switch (op) {
+      case Op::SetProperty: {
+        const int32_t id = in_.PropertyId();
+        SetProperty(id);
+        break;
+      }
+      case Op::GetProperty: {
+        const int32_t id = in_.PropertyId();
+        OnEach([&](DirectHost& h) {
+          std::vector<uint8_t> result(1024);
+          h.table().getProperty(h.effect(), id, result.data());
+        });
+        break;
+      }
+      case Op::SampleRateChanged: {
+        const int32_t rate = in_.Int(), selector = in_.Selector();
+        OnEach([&](DirectHost& h) { h.ChangeSampleRate(rate, selector); });
+        break;
+      }
+      case Op::BufferLengthChanged: {
+        const int32_t length = in_.Int(), selector = in_.Selector();
+        OnEach([&](DirectHost& h) { h.ChangeBufferLength(length, selector); });
+        break;
+      }
+      case Op::Reset:
+        OnEach([&](DirectHost& h) { WithoutAllocation("Reset", [&] { h.table().reset(h.effect()); }); });
+        break;
+      case Op::RegisterProperties:
+        OnEach([&](DirectHost& h) { h.table().registerProperties(h.effect()); });
+        break;
+      case Op::GetPinName: {
+        const int32_t index = in_.Int(), direction = in_.Int();
+        OnEach([&](DirectHost& h) {
+          std::vector<char> text(64, '#');
+          if (h.table().getPinName(h.effect(), index, direction, text.data()) != 1)
+            Violation("GetPinName answered false");
+          if (text[0] != '#' && std::memchr(text.data(), 0, text.size()) == nullptr)
+            Violation("pin name not zero-terminated");
+        });
+        break;
+      }
+      case Op::GetPinFormat: {
+        const int32_t index = in_.Int(), direction = in_.Int();
+        OnEach([&](DirectHost& h) {
+          auto record = std::make_unique<QVPinFormat>();
+          const int32_t answer = h.table().getPinFormat(h.effect(), index, direction, record.get());
+          if (answer != 0 && answer != 1 && answer != -1) Violation("GetPinFormat answered " + std::to_string(answer));
+        });
+        break;
+      }
+      case Op::Process:
+        Process(ReadSignal(in_));
+        break;
+      case Op::FailAllocation:
+        pendingFailure_ = in_.Byte() % 64 + 1;
+        return;
+      case Op::OtherEntry:
+        OtherEntry(in_.Byte());
+        break;
+      case Op::AdoptPinFormats:
+        OnEach([&](DirectHost& h) { h.AdoptPinFormats(h.inputCount() + 1, h.outputCount() + 1); });
+        break;
+      case Op::Count:
+        break;
+    }
+  }
+
+  // The value goes in a heap block of exactly its property's size.
+  void SetProperty(int32_t id) {
+    std::vector<uint8_t> value;
+    auto put = [&](const auto& v) {
+      value.resize(sizeof v);
+      std::memcpy(value.data(), &v, sizeof v);
+    };
+    switch (id) {
+      case 0: case 4: case 8: case 9: case 11: case 13:
+        put(in_.Int());
+        break;
+      case 3: case 6:
+        put(in_.Double());
+        break;
+      case 2: case 5: case 12:
+        put(in_.Byte());
+        break;
+      case 10:
+        value.assign(1024, 0);
+        break;
+      default:
+        value.assign(1, in_.Byte());
+        break;
+    }
+    OnEach([&](DirectHost& h) {
+      std::vector<uint8_t> copy = value;
+      h.table().setProperty(h.effect(), id, copy.data(), static_cast<int32_t>(step_));
+    });
+  }
+
+  void OtherEntry(uint8_t which) {
+    const int32_t a = in_.Int(), b = in_.Int();
+    OnEach([&](DirectHost& h) {
+      const QVEffectTable& t = h.table();
+      QVEffect* e = h.effect();
+      switch (which % 8) {
+        case 0: {
+          std::vector<char> name(12, '#');
+          t.getName(e, name.data());
+          if (std::memcmp(name.data(), "Bearingscan\0", 12) != 0) Violation("GetName wrote another name");
+          break;
+        }
+        case 1: t.changeInputPinCount(e, a, b); break;
+        case 2: t.changeOutputPinCount(e, a, b); break;
+        case 3: t.hookA(e); t.hookF(e); t.hookG(e); break;
+        case 4: t.hookB(e); t.hookC(e, a); t.hookE(e, a, b); break;
+        case 5: t.hookD(e, a, b, a, b, a, b, a); t.hookH(e, a, b, a); break;
+        case 6: t.hookI(e, a, b, a); t.hookJ(e, a, b, a, b, a, b, a, b, a, b, a); t.hookK(e, a, b, a, b); break;
+        default: t.sendCode129(e); t.sendCode130(e); break;
+      }
+    });
+  }
+
+  void Process(const Signal& signal) {
+    pendingFailure_ = 0;  // Process allocates nothing, so there is nothing to fail
+    if (hosts_[0]->TotalBufferValues() > kMaxBufferValues || ProcessWork(*hosts_[0]) > kMaxProcessWork) {
+      ++summary_.processSkipped;
+      return;
+    }
+    ++summary_.processCalls;
+    std::vector<const std::vector<double>*> firstOutputs;
+    for (size_t n = 0; n < hosts_.size(); ++n) {
+      DirectHost& h = *hosts_[n];
+      h.PrepareBuffers(kUntouched);
+      Fill(h, signal);
+      for (int32_t i = 0; i < 8 && i < h.outputCount(); ++i)
+        if ((signal.dropMask & 0x80) != 0 && (signal.dropMask >> i & 1) != 0) h.DropOutputBuffer(i);
+      WithoutAllocation("Process", [&] { h.Process(); });
+      CheckOutputs(h, CheckProperties(h), kUntouched);
+      if (n > 0) CompareOutputs(*hosts_[0], h);
+    }
+    time_ += hosts_[0]->values().bufferLength > 0 ? hosts_[0]->values().bufferLength : 0;
+  }
+
+  void Fill(DirectHost& h, const Signal& signal) {
+    const int64_t length = h.values().bufferLength > 0 ? h.values().bufferLength : 0;
+    for (int32_t i = 0; i < h.inputCount(); ++i) {
+      std::vector<double>& buffer = h.inputBuffer(i);
+      const bool oneChannel = h.input(i).dataType == QVPinOneChannel;
+      for (size_t j = 0; j < buffer.size(); ++j) {
+        const int64_t mic = oneChannel || length == 0 ? i : static_cast<int64_t>(j) / length;
+        const int64_t t = oneChannel || length == 0 ? static_cast<int64_t>(j) : static_cast<int64_t>(j) % length;
+        buffer[j] = Sample(signal, mic, time_ + t);
+      }
+    }
+  }
+
+  static void CompareOutputs(DirectHost& a, DirectHost& b) {
+    for (int32_t i = 0; i < a.outputCount(); ++i) {
+      const std::vector<double>& x = a.outputBuffer(i);
+      const std::vector<double>& y = b.outputBuffer(i);
+      if (x.size() != y.size() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) != 0)
+        Violation("twin objects wrote different values to output pin " + std::to_string(i));
+    }
+  }
+
+  void CheckAll() {
+    std::vector<PropertySnapshot> snapshots;
+    for (auto& host : hosts_) {
+      snapshots.push_back(CheckProperties(*host));
+      CheckPins(*host, snapshots.back());
+    }
+    for (size_t n = 1; n < snapshots.size(); ++n)
+      if (!(snapshots[n] == snapshots[0])) Violation("twin objects report different properties");
+  }
+
+  SequenceReader in_;
+  std::vector<std::unique_ptr<DirectHost>> hosts_;
+  int64_t pendingFailure_ = 0;
+  int64_t time_ = 0;
+  int step_ = 0;
+  SequenceSummary summary_;
+};
+
+}  // namespace
+
+SequenceSummary RunCallSequence(const uint8_t* data, size_t size) { return SequenceRun(data, size).Run(); }
+
+}  // namespace reliability

@@ -1,0 +1,175 @@
+#include "direct_host.h"
+
+#include <algorithm>
+
+extern "C" QVEffect* LoadEffect(QVHostCallback callback, int32_t b, int32_t c) noexcept;
+extern "C" int32_t UnLoadEffect(QVEffect* effect) noexcept;
+
+namespace reliability {
+
+namespace {
+
+// The hosts alive, to route each callback to the host of its object. During LoadEffect the
+// object is not known yet; its requests go to the host that is loading.
+std::vector<DirectHost*> hosts;
+DirectHost* loadingHost = nullptr;
+std::map<const QVEffect*, DirectHost*> hostOf;
+
+}  // namespace
+
+DirectHost::DirectHost(HostValues values) : values_(values) { hosts.push_back(this); }
+
+DirectHost::~DirectHost() {
+  Unload();
+  hosts.erase(std::find(hosts.begin(), hosts.end(), this));
+}
+
+bool DirectHost::Load(int32_t creationValueB, int32_t creationValueC) {
+  Unload();
+  loadingHost = this;
+  effect_ = LoadEffect(&DirectHost::Callback, creationValueB, creationValueC);
+  loadingHost = nullptr;
+  if (effect_ != nullptr) hostOf[effect_] = this;
+  return effect_ != nullptr;
+}
+
+void DirectHost::Unload() {
+  if (effect_ == nullptr) return;
+  hostOf.erase(effect_);
+  UnLoadEffect(effect_);
+  effect_ = nullptr;
+  inputCount_ = outputCount_ = 0;
+  inputPins_.clear();
+  outputPins_.clear();
+}
+
+int32_t DirectHost::Callback(QVEffect* effect, int32_t code, int32_t a, intptr_t b) {
+  auto found = hostOf.find(effect);
+  DirectHost* host = found != hostOf.end() ? found->second : loadingHost;
+  return host != nullptr ? host->Answer(code, a, b) : 0;
+}
+
+int32_t DirectHost::Answer(int32_t code, int32_t a, intptr_t b) {
+  auto* record = reinterpret_cast<QVPinFormat*>(b);
+  switch (code) {
+    case QVCodeHostValue:
+      if (a == 0 && b == 1) return values_.bufferLength;
+      if (a == 1 && b == 1) return values_.sampleRate;
+      return 0;
+    case QVCodeReferenceLevel:
+      return values_.sampleScale;
+    case QVCodeInputPinCount:
+      inputCount_ = a;
+      return 0;
+    case QVCodeOutputPinCount:
+      outputCount_ = a;
+      return 0;
+    case QVCodeInputPinFormat:
+      if (record != nullptr) inputPins_[a] = KnownPin{record->dataType, record->valueCount};
+      return 0;
+    case QVCodeOutputPinFormat:
+      if (record != nullptr) outputPins_[a] = KnownPin{record->dataType, record->valueCount};
+      return 0;
+    case QVCodeQueryPinFormat: {
+      if (record == nullptr) return 0;
+      auto known = outputPins_.find(a);
+      if (known == outputPins_.end()) known = inputPins_.find(a);
+      if (known == inputPins_.end()) return 0;
+      record->dataType = known->second.dataType;
+      record->valueCount = record->valueCount2 = known->second.count;
+      return 0;
+    }
+    case QVCodePropertyChanged:
+      changes_.push_back(a);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void DirectHost::ChangeBufferLength(int32_t length, int32_t selector) {
+  if (selector == 1) values_.bufferLength = length;
+  effect_->table->bufferLengthChanged(effect_, length, selector);
+}
+
+void DirectHost::ChangeSampleRate(int32_t rate, int32_t selector) {
+  if (selector == 1) values_.sampleRate = rate;
+  effect_->table->sampleRateChanged(effect_, rate, selector);
+}
+
+void DirectHost::AdoptPinFormats(int32_t inputs, int32_t outputs) {
+  inputPins_.clear();
+  outputPins_.clear();
+  inputCount_ = outputCount_ = 0;
+  for (int32_t i = 0; i < inputs; ++i) {
+    QVPinFormat record{};
+    if (effect_->table->getPinFormat(effect_, i, 0, &record) < 0) break;
+    inputPins_[i] = KnownPin{record.dataType, record.valueCount};
+    inputCount_ = i + 1;
+  }
+  for (int32_t i = 0; i < outputs; ++i) {
+    QVPinFormat record{};
+    if (effect_->table->getPinFormat(effect_, i, 1, &record) < 0) break;
+    outputPins_[i] = KnownPin{record.dataType, record.valueCount};
+    outputCount_ = i + 1;
+  }
+}
+
+KnownPin DirectHost::input(int32_t index) const {
+  auto found = inputPins_.find(index);
+  return found != inputPins_.end() ? found->second : KnownPin{};
+}
+
+KnownPin DirectHost::output(int32_t index) const {
+  auto found = outputPins_.find(index);
+  return found != outputPins_.end() ? found->second : KnownPin{};
+}
+
+int64_t DirectHost::BufferValues(const KnownPin& pin) const {
+  if (pin.dataType == 0) return 0;
+  const int64_t values = pin.dataType == QVPinOneChannel ? values_.bufferLength : pin.count;
+  return std::max<int64_t>(values, 0);
+}
+
+int64_t DirectHost::TotalBufferValues() const {
+  int64_t total = 0;
+  for (int32_t i = 0; i < inputCount_; ++i) total += BufferValues(input(i));
+  for (int32_t i = 0; i < outputCount_; ++i) total += BufferValues(output(i));
+  return total;
+}
+
+void DirectHost::PrepareBuffers(double outputFill) {
+  // Fresh vectors each time, so that every buffer ends exactly where the pin does and a read
+  // or write past it meets the address checker. An input buffer is never absent: a pin of no
+  // values still gets one value.
+  inputs_.assign(std::max(inputCount_, 0), {});
+  for (int32_t i = 0; i < inputCount_; ++i)
+    inputs_[i] = std::vector<double>(std::max<int64_t>(BufferValues(input(i)), 1));
+  outputs_.assign(std::max(outputCount_, 0), {});
+  outputPresent_.assign(outputs_.size(), false);
+  for (int32_t i = 0; i < outputCount_; ++i) {
+    outputs_[i] = std::vector<double>(BufferValues(output(i)), outputFill);
+    outputPresent_[i] = output(i).dataType != 0;
+  }
+}
+
+bool DirectHost::Process() {
+  for (int32_t i = 0; i < inputCount_; ++i)
+    if (input(i).dataType == 0) return false;
+  // Each pin is a record whose first field is its buffer; the lists are exactly as long as the
+  // pin counts the plug-in announced.
+  std::vector<QVPin> inputPins(inputs_.size()), outputPins(outputs_.size());
+  std::vector<QVPin*> inputList, outputList;
+  for (size_t i = 0; i < inputs_.size(); ++i) {
+    inputPins[i].samples = inputs_[i].data();
+    inputList.push_back(&inputPins[i]);
+  }
+  for (size_t i = 0; i < outputs_.size(); ++i) {
+    outputPins[i].samples = outputPresent_[i] && !outputs_[i].empty() ? outputs_[i].data() : nullptr;
+    outputList.push_back(&outputPins[i]);
+  }
+  effect_->table->process(effect_, inputList.data(), outputList.data(), 0);
+  return true;
+}
+
+}  // namespace reliability

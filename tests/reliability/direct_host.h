@@ -1,0 +1,88 @@
+// A host that drives one effect object of the plug-in linked into the same program: it calls
+// LoadEffect and the object's table of operations directly, answers the callback (codes 11 and
+// 17 with its own values, code 9 with the format last told for the pin), keeps the pin list the
+// plug-in announced or reported, and owns one buffer per pin sized as a host would size it:
+// a one-channel pin holds the host's buffer length, any other pin the count it was told.
+// Several hosts may live at once; each knows only its own object.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "host/qv_interface.h"
+
+namespace reliability {
+
+struct HostValues {
+  int32_t bufferLength = 4096;  // code 11 (0, 1)
+  int32_t sampleRate = 48000;   // code 11 (1, 1)
+  int32_t sampleScale = 0;      // code 17; 2 selects the 32-bit sample scale
+};
+
+struct KnownPin {
+  int32_t dataType = 0;
+  int32_t count = 0;
+};
+
+class DirectHost {
+ public:
+  explicit DirectHost(HostValues values = {});
+  ~DirectHost();  // unloads the object if it still lives
+  DirectHost(const DirectHost&) = delete;
+  DirectHost& operator=(const DirectHost&) = delete;
+
+  // LoadEffect with this host's callback; false when it answered null.
+  bool Load(int32_t creationValueB = 0, int32_t creationValueC = 0);
+  void Unload();
+  QVEffect* effect() const { return effect_; }
+  const QVEffectTable& table() const { return *effect_->table; }
+  const HostValues& values() const { return values_; }
+
+  // The host's own buffer length, which it reports with BufferLengthChanged (selector 1).
+  void ChangeBufferLength(int32_t length, int32_t selector);
+  void ChangeSampleRate(int32_t rate, int32_t selector);
+
+  // Asks GetPinFormat for inputs 0..inputs-1 and outputs 0..outputs-1 and takes those with a
+  // non-negative result as the pin list, as a host does after loading.
+  void AdoptPinFormats(int32_t inputs, int32_t outputs);
+  int32_t inputCount() const { return inputCount_; }
+  int32_t outputCount() const { return outputCount_; }
+  // The pin as the host knows it; dataType 0 when it was never told.
+  KnownPin input(int32_t index) const;
+  KnownPin output(int32_t index) const;
+  // Values the host gives the pin's buffer: the host buffer length for a one-channel pin,
+  // else the count it was told (never negative).
+  int64_t BufferValues(const KnownPin& pin) const;
+  // The values of all pin buffers together.
+  int64_t TotalBufferValues() const;
+
+  // Sizes the buffers from the pin list; an output pin the host knows nothing of gets none.
+  // Input buffers keep no content; output buffers are filled with `outputFill`.
+  void PrepareBuffers(double outputFill);
+  std::vector<double>& inputBuffer(int32_t index) { return inputs_[index]; }
+  std::vector<double>& outputBuffer(int32_t index) { return outputs_[index]; }
+  bool HasOutputBuffer(int32_t index) const { return outputPresent_[index]; }
+  // Gives output pin `index` no buffer on the next Process.
+  void DropOutputBuffer(int32_t index) { outputPresent_[index] = false; }
+  // Process with the prepared buffers. False (and no call) when an input pin lacks a format.
+  bool Process();
+
+  // Identifiers sent with code 29, in order, since the last ClearNotices.
+  const std::vector<int32_t>& changeNotices() const { return changes_; }
+  void ClearNotices() { changes_.clear(); }
+
+ private:
+  static int32_t Callback(QVEffect* effect, int32_t code, int32_t a, intptr_t b);
+  int32_t Answer(int32_t code, int32_t a, intptr_t b);
+
+  HostValues values_;
+  QVEffect* effect_ = nullptr;
+  int32_t inputCount_ = 0, outputCount_ = 0;
+  std::map<int32_t, KnownPin> inputPins_, outputPins_;
+  std::vector<std::vector<double>> inputs_, outputs_;
+  std::vector<bool> outputPresent_;
+  std::vector<int32_t> changes_;
+};
+
+}  // namespace reliability
