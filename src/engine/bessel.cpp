@@ -8,6 +8,33 @@ namespace {
 // 1 + n * 2 / x, which keeps the next term finite for n up to 1000 and x down to 1e-200.
 constexpr double kRescaleThreshold = 1e100;
 
+// K0 and K1 with ln(x / 2) given, which only their small-argument forms use.
+double BesselK0GivenLog(double x, double logHalfX) {
+  if (x <= 2.0) {
+    const double y = x * x / 4.0;
+    return -logHalfX * BesselI0(x) +
+           (-0.57721566 + y * (0.42278420 + y * (0.23069756 + y * (0.03488590 +
+            y * (0.00262698 + y * (0.00010750 + y * 0.00000740))))));
+  }
+  const double y = 2.0 / x;
+  return (std::exp(-x) / std::sqrt(x)) *
+         (1.25331414 + y * (-0.07832358 + y * (0.02189568 + y * (-0.01062446 +
+          y * (0.00587872 + y * (-0.00251540 + y * 0.00053208))))));
+}
+
+double BesselK1GivenLog(double x, double logHalfX) {
+  if (x <= 2.0) {
+    const double y = x * x / 4.0;
+    return logHalfX * BesselI1(x) +
+           (1.0 / x) * (1.0 + y * (0.15443144 + y * (-0.67278579 + y * (-0.18156897 +
+            y * (-0.01919402 + y * (-0.00110404 + y * -0.00004686))))));
+  }
+  const double y = 2.0 / x;
+  return (std::exp(-x) / std::sqrt(x)) *
+         (1.25331414 + y * (0.23498619 + y * (-0.03655620 + y * (0.01504268 +
+          y * (-0.00780353 + y * (0.00325614 + y * -0.00068245))))));
+}
+
 }  // namespace
 
 double BesselI0(double x) {
@@ -41,31 +68,9 @@ double BesselI1(double x) {
   return x < 0.0 ? -result : result;
 }
 
-double BesselK0(double x) {
-  if (x <= 2.0) {
-    const double y = x * x / 4.0;
-    return -std::log(x / 2.0) * BesselI0(x) +
-           (-0.57721566 + y * (0.42278420 + y * (0.23069756 + y * (0.03488590 +
-            y * (0.00262698 + y * (0.00010750 + y * 0.00000740))))));
-  }
-  const double y = 2.0 / x;
-  return (std::exp(-x) / std::sqrt(x)) *
-         (1.25331414 + y * (-0.07832358 + y * (0.02189568 + y * (-0.01062446 +
-          y * (0.00587872 + y * (-0.00251540 + y * 0.00053208))))));
-}
+double BesselK0(double x) { return BesselK0GivenLog(x, x <= 2.0 ? std::log(x / 2.0) : 0.0); }
 
-double BesselK1(double x) {
-  if (x <= 2.0) {
-    const double y = x * x / 4.0;
-    return std::log(x / 2.0) * BesselI1(x) +
-           (1.0 / x) * (1.0 + y * (0.15443144 + y * (-0.67278579 + y * (-0.18156897 +
-            y * (-0.01919402 + y * (-0.00110404 + y * -0.00004686))))));
-  }
-  const double y = 2.0 / x;
-  return (std::exp(-x) / std::sqrt(x)) *
-         (1.25331414 + y * (0.23498619 + y * (-0.03655620 + y * (0.01504268 +
-          y * (-0.00780353 + y * (0.00325614 + y * -0.00068245))))));
-}
+double BesselK1(double x) { return BesselK1GivenLog(x, x <= 2.0 ? std::log(x / 2.0) : 0.0); }
 
 double BesselKn(int32_t n, double x) {
   if (n == 0) return BesselK0(x);
@@ -81,12 +86,13 @@ double BesselKn(int32_t n, double x) {
   return current;
 }
 
-double BesselKnScaled(int32_t n, double x, double* logScale) {
+double BesselKnScaled(int32_t n, double x, double logHalfX, double* logScale) {
   *logScale = 0.0;
-  if (n == 0) return BesselK0(x);
+  if (n == 0) return BesselK0GivenLog(x, logHalfX);
+  if (n == 1) return BesselK1GivenLog(x, logHalfX);
   const double twoOverX = 2.0 / x;
-  double previous = BesselK0(x);
-  double current = BesselK1(x);
+  double previous = BesselK0GivenLog(x, logHalfX);
+  double current = BesselK1GivenLog(x, logHalfX);
   for (int32_t j = 1; j < n; ++j) {
     // The recurrence is linear, so both terms may share a factor kept aside as a logarithm.
     // Renormalising before each step keeps j * (2 / x) * current finite for any order.

@@ -15,6 +15,8 @@ double BesselK1(double x);  // x > 0
 double BesselKn(int32_t n, double x);
 
 // K_n(x) = result * exp(*logScale), by the same recurrence, renormalised whenever it passes
-// 1e100 so that it never overflows. While it stays below, *logScale is 0 and the result equals
-// BesselKn exactly. The result is 0 when K0 and K1 both underflow (x above about 700).
-double BesselKnScaled(int32_t n, double x, double* logScale);
+// 1e100 so that it never overflows. logHalfX is ln(x / 2), which the caller often holds already
+// and which the small-argument forms need. While the recurrence stays below 1e100, *logScale is
+// 0 and the result equals BesselKn to rounding (exactly, with logHalfX = log(x / 2)). The
+// result is 0 when K0 and K1 both underflow (x above about 700).
+double BesselKnScaled(int32_t n, double x, double logHalfX, double* logScale);

@@ -1,12 +1,14 @@
 #include "engine/coefficient_score.h"
 
-#include <cmath>
+#include "engine/ldl_factor.h"
 
 namespace {
 
 // Copies the upper triangle of correlation into u, with the rows and columns of microphones
 // without power replaced by those of the identity.
-void CopyUpperTriangle(const double* correlation, int32_t m, double* u) {
+template <int32_t kFixed>
+void CopyUpperTriangle(const double* correlation, Order<kFixed> order, double* u) {
+  const int32_t m = order();
   bool anySilent = false;
   for (int32_t a = 0; a < m; ++a) anySilent = anySilent || correlation[a * m + a] == 0.0;
   for (int32_t a = 0; a < m; ++a) {
@@ -27,24 +29,14 @@ void CopyUpperTriangle(const double* correlation, int32_t m, double* u) {
 }  // namespace
 
 double NormalisedDeterminant(const double* correlation, int32_t m, double* work) {
-  double* u = work;
-  CopyUpperTriangle(correlation, m, u);
-  double det = 1.0;
-  // Row-oriented Cholesky on the upper triangle: row i of U is row i of the matrix less the
-  // contributions of the rows above it, divided by its pivot's root. Rows are contiguous.
-  for (int32_t i = 0; i < m; ++i) {
-    double* row = u + i * m;
-    for (int32_t k = 0; k < i; ++k) {
-      const double* above = u + k * m;
-      const double f = above[i];
-      for (int32_t j = i; j < m; ++j) row[j] -= f * above[j];
-    }
-    const double s = row[i];
-    if (!(s > 0.0)) return 0.0;
-    const double diagonal = correlation[i * m + i];
-    det *= diagonal == 0.0 ? s : s / diagonal;
-    const double reciprocal = 1.0 / std::sqrt(s);
-    for (int32_t j = i + 1; j < m; ++j) row[j] *= reciprocal;
-  }
-  return det;
+  return WithOrder(m, [&](auto order) {
+    CopyUpperTriangle(correlation, order, work);
+    // rho = D R D has pivots d_i / R[i][i]; a microphone without power has a unit row.
+    double det = 1.0;
+    const bool positive = FactorLdlInPlace(work, order, [&](int32_t i, double d) {
+      const double diagonal = correlation[i * m + i];
+      det *= diagonal == 0.0 ? d : d / diagonal;
+    });
+    return positive ? det : 0.0;
+  });
 }

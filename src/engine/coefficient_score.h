@@ -10,7 +10,7 @@
 // is read. work: m * m values.
 //
 // Equal to NormaliseCorrelationMatrix followed by CholeskyDeterminant to rounding, but cheaper:
-// since rho = D R D with D = diag(1 / sqrt(R[a][a])), R itself is factored and each pivot is
-// divided by its diagonal entry, which needs no square root and division per pair and no
-// division per factor element. A microphone without power is a unit row and column.
+// since rho = D R D with D = diag(1 / sqrt(R[a][a])), R itself is factored (without square
+// roots, as L D L^T) and each pivot is divided by its diagonal entry, which needs no square root
+// and division per pair. A microphone without power is a unit row and column.
 double NormalisedDeterminant(const double* correlation, int32_t m, double* work);

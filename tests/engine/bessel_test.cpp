@@ -129,7 +129,7 @@ TEST(Bessel, ScaledRecurrenceStaysFiniteWhereThePlainOneOverflows) {
                  Case{60, 1e-3, true, false}, Case{100, 1e-3, true, true},
                  Case{249, 1e-2, true, true}, Case{249, 1e-150, true, true}}) {
     double logScale = 0.0;
-    const double scaled = BesselKnScaled(c.n, c.x, &logScale);
+    const double scaled = BesselKnScaled(c.n, c.x, std::log(c.x / 2), &logScale);
     ASSERT_GT(scaled, 0.0);
     ASSERT_TRUE(std::isfinite(scaled) && std::isfinite(logScale));
     EXPECT_EQ(logScale != 0.0, c.rescaled) << c.n << " " << c.x;
@@ -150,6 +150,6 @@ TEST(Bessel, ScaledRecurrenceStaysFiniteWhereThePlainOneOverflows) {
   }
   // Far out both K0 and K1 underflow, and so does every order.
   double logScale = 1.0;
-  EXPECT_EQ(BesselKnScaled(4, 800.0, &logScale), 0.0);
+  EXPECT_EQ(BesselKnScaled(4, 800.0, std::log(400.0), &logScale), 0.0);
   EXPECT_EQ(logScale, 0.0);
 }
