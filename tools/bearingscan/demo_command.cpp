@@ -15,8 +15,8 @@
 namespace bearingscan {
 namespace {
 
-// The default scene: a talker walking across the front of a small array while a steady noise
-// source stays put.
+// The default scene: a talker walking across the front of a small array while a second talker
+// stands still.
 scenes::Scene DemoScene() {
   scenes::Scene scene;
   scene.mics = 4;
@@ -25,11 +25,12 @@ scenes::Scene DemoScene() {
   scene.seconds = 8.0;
   scene.snrDb = 30.0;
   scene.seed = 1;
-  scene.sources = {{-60.0, 60.0, scenes::SignalKind::Speech}, {35.0, 35.0, scenes::SignalKind::Noise}};
+  scene.sources = {{-60.0, 60.0, scenes::SignalKind::Speech}, {35.0, 35.0, scenes::SignalKind::Speech}};
   return scene;
 }
 
-const char* const kDemoMethods[] = {"phat", "scot", "tde"};
+// One method of each family: a weighted pair correlation, the pairwise delays, a matrix scan.
+const char* const kDemoMethods[] = {"phat", "tde", "mccc"};
 
 // The true directions at a time, sorted ascending as the plug-in sorts its slots.
 std::vector<double> SortedTruth(const scenes::Scene& scene, double seconds) {
@@ -52,7 +53,7 @@ int RunDemo(const DemoRequest& r) {
   const scenes::Scene scene = DemoScene();
   std::printf("Bearingscan demo: %d microphones %.2f m apart at %d Hz, %.0f s;\n", scene.mics, scene.spacing,
               scene.sampleRate, scene.seconds);
-  std::printf("a speech-like source sweeping from -60 to +60 degrees and a noise source at +35 degrees, SNR %.0f dB.\n\n",
+  std::printf("a speech-like source sweeping from -60 to +60 degrees and another one still at +35 degrees, SNR %.0f dB.\n\n",
               scene.snrDb);
   std::fflush(stdout);
   const auto channels = scenes::RenderScene(scene);
