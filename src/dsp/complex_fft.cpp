@@ -1,28 +1,25 @@
-// Complex transforms of N interleaved Complex values.
+// Complex transforms of N interleaved Complex values. They work inside the destination and
+// need no work memory at any order, so the work pointer is not used.
 #include <cstring>
 
 #include "dsp/fft_setup.h"
-#include "dsp/fft_work.h"
 
 namespace dsp {
 
 namespace {
 
 template <bool kInverse>
-Status Transform(const Complex* src, Complex* dst, const ComplexFftSetup* setup, uint8_t* work) {
+Status Transform(const Complex* src, Complex* dst, const ComplexFftSetup* setup) {
   if (setup == nullptr) return StatusNullPointer;
   if (setup->kind != kComplexSetupKind) return StatusWrongSetup;
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
-  FftWorkArea area;
-  if (area.Acquire(setup->workSize, work) != StatusOk) return StatusNoMemory;
-
   const int32_t n = int32_t{1} << setup->order;
-  if (dst != src) std::memcpy(dst, src, sizeof(Complex) * static_cast<size_t>(n));
+  const auto* from = reinterpret_cast<const double*>(src);
   auto* data = reinterpret_cast<double*>(dst);
   if (kInverse) {
-    ComplexTransformInverse(setup->plan, data, area.area());
+    ComplexTransformInverse(setup->plan, from, data);
   } else {
-    ComplexTransformForward(setup->plan, data, area.area());
+    ComplexTransformForward(setup->plan, from, data);
   }
   if (kInverse ? setup->inverseScaled : setup->forwardScaled) {
     const double factor = setup->scaleFactor;
@@ -34,13 +31,13 @@ Status Transform(const Complex* src, Complex* dst, const ComplexFftSetup* setup,
 }  // namespace
 
 Status ComplexFftForward(const Complex* src, Complex* dst, const ComplexFftSetup* setup,
-                         uint8_t* work) {
-  return Transform<false>(src, dst, setup, work);
+                         uint8_t*) {
+  return Transform<false>(src, dst, setup);
 }
 
 Status ComplexFftInverse(const Complex* src, Complex* dst, const ComplexFftSetup* setup,
-                         uint8_t* work) {
-  return Transform<true>(src, dst, setup, work);
+                         uint8_t*) {
+  return Transform<true>(src, dst, setup);
 }
 
 }  // namespace dsp

@@ -10,12 +10,10 @@
 // Hermitian spectrum, so with code 2 it undoes the forward transform.
 //
 // Every transform checks the set-up, then the pointers, and writes nothing when it fails. Source
-// and destination may be the same array; otherwise the source is left unchanged. `work` is the
-// caller's work area of the size the work-size operation reports (aligned up to 64 bytes
-// inside); when that size is 0 it is ignored, and when the set-up needs work memory and `work`
-// is null the transform allocates a temporary area for the call (StatusNoMemory if it cannot).
-// Set-ups are read-only after creation: transforms with separate work areas and destinations
-// may share one.
+// and destination may be the same array; otherwise the source is left unchanged. The transforms
+// work inside the destination: they need no work memory at any order, the work-size operations
+// report 0, `work` may be null and is not used, and no transform allocates. Set-ups are
+// read-only after creation: transforms with separate destinations may share one.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +30,8 @@ struct ComplexFftSetup;
 // scaling not 1, 2, 4 or 8 -16; order > 27 -15; no memory -9 (nothing kept). hint is stored
 // and has no effect.
 Status RealFftCreate(RealFftSetup** out, int32_t order, int32_t scaling, int32_t hint);
-// *bytes := the work area a real transform with this set-up needs: 0, or the need plus 64.
+// *bytes := the work area a real transform with this set-up needs: 0, or the need plus 64
+// (always 0 here). Checks: setup or bytes null -8, wrong kind -17.
 Status RealFftWorkSize(const RealFftSetup* setup, int32_t* bytes);
 // Invalidates the set-up and releases its memory; a destroyed set-up gives -17.
 Status RealFftDestroy(RealFftSetup* setup);

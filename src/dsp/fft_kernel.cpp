@@ -28,76 +28,354 @@ void UnitCircle(int64_t j, int64_t n, double* cosine, double* sine) {
   *sine = s;
 }
 
-int64_t ComplexPlanTableBytes(int32_t order) {
-  const int64_t points = int64_t{1} << order;
-  const int64_t bytes = (points / 2) * 2 * static_cast<int64_t>(sizeof(double));
-  return (bytes + 63) / 64 * 64;
-}
-
-int64_t ComplexPlanWorkBytes(int32_t) { return 0; }
-
-void BuildComplexPlan(ComplexPlan& plan, int32_t order, double* tables) {
-  plan.order = order;
-  plan.points = int32_t{1} << order;
-  const int64_t half = plan.points / 2;
-  for (int64_t j = 0; j < half; ++j) {
-    double c, s;
-    UnitCircle(j, plan.points, &c, &s);
-    tables[2 * j] = c;
-    tables[2 * j + 1] = -s;
-  }
-  plan.twiddles = tables;
-}
-
 namespace {
 
-void BitReverse(double* data, int32_t points) {
-  for (int32_t i = 0, j = 0; i < points; ++i) {
-    if (i < j) {
-      std::swap(data[2 * i], data[2 * j]);
-      std::swap(data[2 * i + 1], data[2 * j + 1]);
-    }
-    int32_t bit = points >> 1;
-    while (bit > 0 && (j & bit) != 0) {
-      j ^= bit;
-      bit >>= 1;
-    }
-    j |= bit;
-  }
+constexpr int64_t RoundUp64(int64_t bytes) { return (bytes + 63) / 64 * 64; }
+
+int32_t FirstRadix(int32_t order) {
+  if (order <= 1) return order == 0 ? 1 : 2;
+  return order % 2 == 1 ? 8 : 4;
 }
 
-template <bool kInverse>
-void Radix2(const ComplexPlan& plan, double* data) {
-  const int32_t n = plan.points;
-  BitReverse(data, n);
-  for (int32_t half = 1; half < n; half *= 2) {
-    const int32_t stride = n / (2 * half);
-    for (int32_t start = 0; start < n; start += 2 * half) {
-      for (int32_t k = 0; k < half; ++k) {
-        const double wr = plan.twiddles[2 * k * stride];
-        const double wi = kInverse ? -plan.twiddles[2 * k * stride + 1]
-                                   : plan.twiddles[2 * k * stride + 1];
-        double* a = data + 2 * (start + k);
-        double* b = a + 2 * half;
-        const double br = b[0] * wr - b[1] * wi;
-        const double bi = b[0] * wi + b[1] * wr;
-        b[0] = a[0] - br;
-        b[1] = a[1] - bi;
-        a[0] += br;
-        a[1] += bi;
+int32_t RadixBits(int32_t radix) { return radix == 8 ? 3 : radix == 4 ? 2 : radix == 2 ? 1 : 0; }
+
+// Doubles of twiddle table for all radix-4 stages: 12 per pair of butterflies, i.e. 6 per
+// quarter span, summed over the stages. The first radix-4 stage combines sub-transforms of the
+// first stage's length.
+int64_t TwiddleDoubles(int32_t order) {
+  const int64_t points = int64_t{1} << order;
+  int64_t total = 0;
+  for (int64_t quarter = FirstRadix(order); 4 * quarter <= points; quarter *= 4) {
+    total += 6 * quarter;
+  }
+  return total;
+}
+
+int64_t GroupCount(int32_t order) { return (int64_t{1} << order) / FirstRadix(order); }
+
+// Bit reversal exchanges all places but the 2^ceil(order/2) that map onto themselves.
+int64_t SwapCount(int32_t order) {
+  return ((int64_t{1} << order) - (int64_t{1} << ((order + 1) / 2))) / 2;
+}
+
+int64_t ReverseBits(int64_t value, int32_t bits) {
+  int64_t r = 0;
+  for (int32_t bit = 0; bit < bits; ++bit) r |= ((value >> bit) & 1) << (bits - 1 - bit);
+  return r;
+}
+
+int64_t GroupTableBytes(int32_t order) {
+  return RoundUp64(GroupCount(order) * static_cast<int64_t>(sizeof(int32_t)));
+}
+
+int64_t SwapTableBytes(int32_t order) {
+  return RoundUp64(2 * SwapCount(order) * static_cast<int64_t>(sizeof(int32_t)));
+}
+
+}  // namespace
+
+int64_t ComplexPlanTableBytes(int32_t order) {
+  return GroupTableBytes(order) + SwapTableBytes(order) +
+         RoundUp64(TwiddleDoubles(order) * static_cast<int64_t>(sizeof(double)));
+}
+
+void BuildComplexPlan(ComplexPlan& plan, int32_t order, unsigned char* tables) {
+  plan.order = order;
+  plan.points = int32_t{1} << order;
+  plan.firstRadix = FirstRadix(order);
+
+  const int64_t groups = GroupCount(order);
+  const int32_t groupBits = order - RadixBits(plan.firstRadix);
+  auto* groupReversed = reinterpret_cast<int32_t*>(tables);
+  for (int64_t g = 0; g < groups; ++g) {
+    groupReversed[g] = static_cast<int32_t>(ReverseBits(g, groupBits));
+  }
+  plan.groupReversed = groupReversed;
+
+  auto* swapPairs = reinterpret_cast<int32_t*>(tables + GroupTableBytes(order));
+  int64_t pairs = 0;
+  for (int64_t i = 0; i < plan.points; ++i) {
+    const int64_t j = ReverseBits(i, order);
+    if (i < j) {
+      swapPairs[2 * pairs] = static_cast<int32_t>(i);
+      swapPairs[2 * pairs + 1] = static_cast<int32_t>(j);
+      ++pairs;
+    }
+  }
+  plan.swapPairs = swapPairs;
+  plan.swapCount = static_cast<int32_t>(pairs);
+
+  // Per stage of quarter span L and per pair of butterflies j, j + 1: the factors for the
+  // inputs at j + L (w^2j), j + 2L (w^j) and j + 3L (w^3j), w = exp(-2 pi i / 4L), each as
+  // (re j, re j+1, im j, im j+1).
+  auto* twiddles = reinterpret_cast<double*>(tables + GroupTableBytes(order) +
+                                             SwapTableBytes(order));
+  plan.stageTwiddles = twiddles;
+  double* out = twiddles;
+  for (int64_t quarter = plan.firstRadix; 4 * quarter <= plan.points; quarter *= 4) {
+    for (int64_t j = 0; j < quarter; j += 2) {
+      const int64_t multiples[3] = {2, 1, 3};
+      for (int64_t m : multiples) {
+        for (int64_t lane = 0; lane < 2; ++lane) {
+          double c, s;
+          UnitCircle(m * (j + lane), 4 * quarter, &c, &s);
+          out[lane] = c;
+          out[2 + lane] = -s;
+        }
+        out += 4;
       }
     }
   }
 }
 
-}  // namespace
+namespace {
 
-void ComplexTransformForward(const ComplexPlan& plan, double* data, double*) {
-  Radix2<false>(plan, data);
+// Puts the points of data into bit-reversed order, so that the first stage finds the inputs
+// of each butterfly next to each other.
+void BitReverseInPlace(const ComplexPlan& plan, double* data) {
+  const int32_t* pair = plan.swapPairs;
+  for (int32_t p = 0; p < plan.swapCount; ++p, pair += 2) {
+    double* a = data + 2 * static_cast<int64_t>(pair[0]);
+    double* b = data + 2 * static_cast<int64_t>(pair[1]);
+    const double ar = a[0], ai = a[1];
+    a[0] = b[0];
+    a[1] = b[1];
+    b[0] = ar;
+    b[1] = ai;
+  }
 }
 
-void ComplexTransformInverse(const ComplexPlan& plan, double* data, double*) {
-  Radix2<true>(plan, data);
+// The m-th input of first-stage butterfly g is the point groupReversed[g] + m N/radix of the
+// original order: read from there (kGather), or, after BitReverseInPlace, from its bit-reversed
+// place radix g + reverse(m).
+template <int kRadix, bool kGather>
+inline int64_t FirstStageInput(const ComplexPlan& plan, int64_t g, int m) {
+  static constexpr int kReversed4[4] = {0, 2, 1, 3};
+  static constexpr int kReversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (kGather) return plan.groupReversed[g] + m * static_cast<int64_t>(plan.points / kRadix);
+  return kRadix * g + (kRadix == 8 ? kReversed8[m] : kRadix == 4 ? kReversed4[m] : m);
+}
+
+// 2-point first stage (2 points only), output in pair-blocked layout.
+void FirstStageRadix2(const double* src, double* dst) {
+  const double ar = src[0], ai = src[1], br = src[2], bi = src[3];
+  dst[0] = ar + br;
+  dst[1] = ar - br;
+  dst[2] = ai + bi;
+  dst[3] = ai - bi;
+}
+
+// 4-point first stage, output in pair-blocked layout.
+template <bool kInverse, bool kGather>
+void FirstStageRadix4(const ComplexPlan& plan, const double* src, double* dst) {
+  const int64_t groups = plan.points / 4;
+  for (int64_t g = 0; g < groups; ++g) {
+    const double* x0 = src + 2 * FirstStageInput<4, kGather>(plan, g, 0);
+    const double* x1 = src + 2 * FirstStageInput<4, kGather>(plan, g, 1);
+    const double* x2 = src + 2 * FirstStageInput<4, kGather>(plan, g, 2);
+    const double* x3 = src + 2 * FirstStageInput<4, kGather>(plan, g, 3);
+    const double s02r = x0[0] + x2[0], s02i = x0[1] + x2[1];
+    const double d02r = x0[0] - x2[0], d02i = x0[1] - x2[1];
+    const double s13r = x1[0] + x3[0], s13i = x1[1] + x3[1];
+    const double d13r = x1[0] - x3[0], d13i = x1[1] - x3[1];
+    // Forward: X1 = d02 - i d13, X3 = d02 + i d13; the inverse swaps the signs of i.
+    const double rotr = kInverse ? -d13i : d13i;
+    const double roti = kInverse ? d13r : -d13r;
+    double* d = dst + 8 * g;
+    d[0] = s02r + s13r;  // re X0
+    d[1] = d02r + rotr;  // re X1
+    d[2] = s02i + s13i;  // im X0
+    d[3] = d02i + roti;  // im X1
+    d[4] = s02r - s13r;  // re X2
+    d[5] = d02r - rotr;  // re X3
+    d[6] = s02i - s13i;  // im X2
+    d[7] = d02i - roti;  // im X3
+  }
+}
+
+// 8-point first stage: two 4-point transforms of the even and odd inputs, combined with the
+// eighth roots of unity. Output in pair-blocked layout.
+template <bool kInverse, bool kGather>
+void FirstStageRadix8(const ComplexPlan& plan, const double* src, double* dst) {
+  constexpr double kHalfRoot = 0.70710678118654752440;  // sqrt(1/2)
+  const int64_t groups = plan.points / 8;
+  for (int64_t g = 0; g < groups; ++g) {
+    double xr[8], xi[8];
+    for (int m = 0; m < 8; ++m) {
+      const double* x = src + 2 * FirstStageInput<8, kGather>(plan, g, m);
+      xr[m] = x[0];
+      xi[m] = x[1];
+    }
+    // E = DFT4 of x0, x2, x4, x6 and O = DFT4 of x1, x3, x5, x7.
+    double er[4], ei[4], odr[4], odi[4];
+    for (int half = 0; half < 2; ++half) {
+      const double* ar = xr + half;
+      const double* ai = xi + half;
+      const double s02r = ar[0] + ar[4], s02i = ai[0] + ai[4];
+      const double d02r = ar[0] - ar[4], d02i = ai[0] - ai[4];
+      const double s13r = ar[2] + ar[6], s13i = ai[2] + ai[6];
+      const double d13r = ar[2] - ar[6], d13i = ai[2] - ai[6];
+      const double rotr = kInverse ? -d13i : d13i;
+      const double roti = kInverse ? d13r : -d13r;
+      double* yr = half == 0 ? er : odr;
+      double* yi = half == 0 ? ei : odi;
+      yr[0] = s02r + s13r;
+      yi[0] = s02i + s13i;
+      yr[1] = d02r + rotr;
+      yi[1] = d02i + roti;
+      yr[2] = s02r - s13r;
+      yi[2] = s02i - s13i;
+      yr[3] = d02r - rotr;
+      yi[3] = d02i - roti;
+    }
+    // t_k = w8^k O_k with w8 = exp(-i pi/4) (forward) or exp(+i pi/4) (inverse).
+    double tr[4], ti[4];
+    tr[0] = odr[0];
+    ti[0] = odi[0];
+    if (kInverse) {
+      tr[1] = kHalfRoot * (odr[1] - odi[1]);
+      ti[1] = kHalfRoot * (odr[1] + odi[1]);
+      tr[2] = -odi[2];
+      ti[2] = odr[2];
+      tr[3] = -kHalfRoot * (odr[3] + odi[3]);
+      ti[3] = kHalfRoot * (odr[3] - odi[3]);
+    } else {
+      tr[1] = kHalfRoot * (odr[1] + odi[1]);
+      ti[1] = kHalfRoot * (odi[1] - odr[1]);
+      tr[2] = odi[2];
+      ti[2] = -odr[2];
+      tr[3] = kHalfRoot * (odi[3] - odr[3]);
+      ti[3] = -kHalfRoot * (odr[3] + odi[3]);
+    }
+    double* d = dst + 16 * g;
+    for (int k = 0; k < 4; k += 2) {
+      // Blocks (X k, X k+1) and (X k+4, X k+5).
+      double* low = d + 2 * k;
+      double* high = d + 2 * k + 8;
+      low[0] = er[k] + tr[k];
+      low[1] = er[k + 1] + tr[k + 1];
+      low[2] = ei[k] + ti[k];
+      low[3] = ei[k + 1] + ti[k + 1];
+      high[0] = er[k] - tr[k];
+      high[1] = er[k + 1] - tr[k + 1];
+      high[2] = ei[k] - ti[k];
+      high[3] = ei[k + 1] - ti[k + 1];
+    }
+  }
+}
+
+// The butterflies j and j + 1 of a radix-4 stage: inputs at q0..q3 + j (pair-blocked, each
+// block of four doubles (re j, re j+1, im j, im j+1)), factors w for the quarters 1, 2, 3 as
+// w^2j, w^j, w^3j. Both lanes run the same arithmetic, which the compiler pairs into SSE2
+// instructions. With kInterleave the results are stored (re j, im j, re j+1, im j+1).
+template <bool kInverse, bool kInterleave>
+inline void Radix4Pair(double* __restrict q0, double* __restrict q1, double* __restrict q2,
+                       double* __restrict q3, const double* __restrict w) {
+  double x0r[2], x0i[2], t1r[2], t1i[2], t2r[2], t2i[2], t3r[2], t3i[2];
+  for (int lane = 0; lane < 2; ++lane) {
+    const double wa = w[lane], wb = kInverse ? -w[2 + lane] : w[2 + lane];
+    const double wc = w[4 + lane], wd = kInverse ? -w[6 + lane] : w[6 + lane];
+    const double we = w[8 + lane], wf = kInverse ? -w[10 + lane] : w[10 + lane];
+    x0r[lane] = q0[lane];
+    x0i[lane] = q0[2 + lane];
+    const double ar = q1[lane], ai = q1[2 + lane];  // sub-transform 2: w^2j
+    const double br = q2[lane], bi = q2[2 + lane];  // sub-transform 1: w^j
+    const double cr = q3[lane], ci = q3[2 + lane];  // sub-transform 3: w^3j
+    t2r[lane] = ar * wa - ai * wb;
+    t2i[lane] = ar * wb + ai * wa;
+    t1r[lane] = br * wc - bi * wd;
+    t1i[lane] = br * wd + bi * wc;
+    t3r[lane] = cr * we - ci * wf;
+    t3i[lane] = cr * wf + ci * we;
+  }
+  for (int lane = 0; lane < 2; ++lane) {
+    const double s02r = x0r[lane] + t2r[lane], s02i = x0i[lane] + t2i[lane];
+    const double d02r = x0r[lane] - t2r[lane], d02i = x0i[lane] - t2i[lane];
+    const double s13r = t1r[lane] + t3r[lane], s13i = t1i[lane] + t3i[lane];
+    const double d13r = t1r[lane] - t3r[lane], d13i = t1i[lane] - t3i[lane];
+    const double rotr = kInverse ? -d13i : d13i;
+    const double roti = kInverse ? d13r : -d13r;
+    const int re = kInterleave ? 2 * lane : lane;
+    const int im = kInterleave ? 2 * lane + 1 : 2 + lane;
+    q0[re] = s02r + s13r;
+    q0[im] = s02i + s13i;
+    q2[re] = s02r - s13r;
+    q2[im] = s02i - s13i;
+    q1[re] = d02r + rotr;
+    q1[im] = d02i + roti;
+    q3[re] = d02r - rotr;
+    q3[im] = d02i - roti;
+  }
+}
+
+// One radix-4 stage of quarter span `quarter` (>= 4) on pair-blocked data.
+template <bool kInverse, bool kInterleave>
+void Radix4Stage(double* data, int32_t points, int32_t quarter, const double* twiddles) {
+  const int32_t span = 2 * quarter;  // doubles per quarter
+  for (int32_t group = 0; group < points; group += 4 * quarter) {
+    double* q0 = data + 2 * static_cast<int64_t>(group);
+    const double* w = twiddles;
+    for (int32_t j = 0; j < span; j += 4, w += 12) {
+      Radix4Pair<kInverse, kInterleave>(q0 + j, q0 + span + j, q0 + 2 * span + j,
+                                        q0 + 3 * span + j, w);
+    }
+  }
+}
+
+// Pair-blocked (re a, re b, im a, im b) back to interleaved (re a, im a, re b, im b).
+void Interleave(double* data, int32_t points) {
+  for (int32_t p = 0; p < points; p += 2) std::swap(data[2 * p + 1], data[2 * p + 2]);
+}
+
+template <bool kInverse>
+void Transform(const ComplexPlan& plan, const double* src, double* dst) {
+  const int32_t points = plan.points;
+  const bool inPlace = src == dst;
+  if (inPlace) BitReverseInPlace(plan, dst);
+  switch (plan.firstRadix) {
+    case 1:
+      dst[0] = src[0];
+      dst[1] = src[1];
+      return;
+    case 2:
+      FirstStageRadix2(src, dst);
+      break;
+    case 4:
+      if (inPlace) {
+        FirstStageRadix4<kInverse, false>(plan, dst, dst);
+      } else {
+        FirstStageRadix4<kInverse, true>(plan, src, dst);
+      }
+      break;
+    default:
+      if (inPlace) {
+        FirstStageRadix8<kInverse, false>(plan, dst, dst);
+      } else {
+        FirstStageRadix8<kInverse, true>(plan, src, dst);
+      }
+      break;
+  }
+  int32_t quarter = plan.firstRadix;
+  if (4 * quarter > points) {
+    Interleave(dst, points);
+    return;
+  }
+  const double* twiddles = plan.stageTwiddles;
+  for (; 16 * quarter <= points; quarter *= 4) {
+    Radix4Stage<kInverse, false>(dst, points, quarter, twiddles);
+    twiddles += 6 * quarter;
+  }
+  Radix4Stage<kInverse, true>(dst, points, quarter, twiddles);
+}
+
+}  // namespace
+
+void ComplexTransformForward(const ComplexPlan& plan, const double* src, double* dst) {
+  Transform<false>(plan, src, dst);
+}
+
+void ComplexTransformInverse(const ComplexPlan& plan, const double* src, double* dst) {
+  Transform<true>(plan, src, dst);
 }
 
 }  // namespace dsp

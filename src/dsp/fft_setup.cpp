@@ -37,8 +37,7 @@ Status CreateSetup(FftSetupRecord** out, int32_t kind, int32_t maxOrder, int32_t
   const int64_t planBytes = planOrder >= 0 ? ComplexPlanTableBytes(planOrder) : 0;
   const int64_t splitBytes = kind == kRealSetupKind ? SplitTableBytes(order) : 0;
   const int64_t totalBytes = kHeaderBytes + planBytes + splitBytes;
-  const int64_t workBytes = planOrder >= 0 ? ComplexPlanWorkBytes(planOrder) : 0;
-  if (totalBytes > INT32_MAX || workBytes > INT32_MAX - 64) return StatusNoMemory;
+  if (totalBytes > INT32_MAX) return StatusNoMemory;
 
   auto* block = static_cast<unsigned char*>(AlignedAlloc(static_cast<int32_t>(totalBytes)));
   if (block == nullptr) return StatusNoMemory;
@@ -60,14 +59,15 @@ Status CreateSetup(FftSetupRecord** out, int32_t kind, int32_t maxOrder, int32_t
   }
   record->hint = hint;
   if (planOrder >= 0) {
-    BuildComplexPlan(record->plan, planOrder, reinterpret_cast<double*>(block + kHeaderBytes));
+    BuildComplexPlan(record->plan, planOrder, block + kHeaderBytes);
   }
   if (kind == kRealSetupKind) {
     auto* split = reinterpret_cast<double*>(block + kHeaderBytes + planBytes);
-    BuildSplitTable(order, split);
+    BuildSplitTable(order, record->forwardScaled ? record->scaleFactor : 1.0,
+                    record->inverseScaled ? record->scaleFactor : 1.0, split);
     record->splitTwiddles = split;
   }
-  record->workSize = static_cast<int32_t>(workBytes);
+  record->workSize = 0;  // the transforms work inside their destination
   record->ownsMemory = 1;
   record->memoryBlock = block;
   *out = record;

@@ -4,69 +4,102 @@
 
 namespace dsp {
 
-// The table holds w[k] = exp(-2 pi i k / N) for k = 0 .. N/4, interleaved.
+// The table holds, for k = 0 .. N/4 with w = exp(-2 pi i / N):
+//   (sf / 2) w^k and si conj(w^k), as re, im, re, im.
+// Entry 0 instead holds sf and si (for the DC and Nyquist values, and the middle bin).
+namespace {
+constexpr int kEntry = 4;
+}
+
 int64_t SplitTableBytes(int32_t order) {
   if (order < 2) return 0;
   const int64_t quarter = (int64_t{1} << order) / 4;
-  const int64_t bytes = (quarter + 1) * 2 * static_cast<int64_t>(sizeof(double));
+  const int64_t bytes = (quarter + 1) * kEntry * static_cast<int64_t>(sizeof(double));
   return (bytes + 63) / 64 * 64;
 }
 
-void BuildSplitTable(int32_t order, double* table) {
+void BuildSplitTable(int32_t order, double forwardScale, double inverseScale, double* table) {
   if (order < 2) return;
   const int64_t n = int64_t{1} << order;
-  for (int64_t k = 0; k <= n / 4; ++k) {
+  table[0] = forwardScale;
+  table[1] = inverseScale;
+  table[2] = 0.0;
+  table[3] = 0.0;
+  for (int64_t k = 1; k <= n / 4; ++k) {
     double c, s;
     UnitCircle(k, n, &c, &s);
-    table[2 * k] = c;
-    table[2 * k + 1] = -s;
+    double* entry = table + kEntry * k;
+    entry[0] = 0.5 * forwardScale * c;
+    entry[1] = -0.5 * forwardScale * s;
+    entry[2] = inverseScale * c;
+    entry[3] = inverseScale * s;
   }
 }
 
+// Bins k and half - k come from the same two values a = Z[k] and b = Z[half - k]: with
+// S = a + conj b, D = a - conj b and T = (sf/2) w^k D,
+//   X[k] = (sf/2) S - iT and X[half - k] = conj((sf/2) S) - i conj T.
+// X[k] goes to positions 2k - 1, 2k, one before where Z[k] was, so working upwards from k = 1
+// overwrites only values already used, except Im Z[half - k - 1], which is carried over.
 void SplitForward(double* data, int32_t half, const double* table) {
-  const double z0r = data[0];
-  const double z0i = data[1];
-  data[0] = z0r + z0i;
-  data[1] = z0r - z0i;
-  // Bins k and half - k come from the same two values Z[k] and Z[half - k]:
-  // X[k] = E - iT and X[half - k] = conj E - i conj T, with E = (Z[k] + conj Z[half - k]) / 2
-  // and T = w^k (Z[k] - conj Z[half - k]) / 2.
-  for (int32_t k = 1; 2 * k <= half; ++k) {
-    double* a = data + 2 * k;
-    double* b = data + 2 * (half - k);
-    const double sr = a[0] + b[0], si = a[1] - b[1];
-    const double dr = a[0] - b[0], di = a[1] + b[1];
-    const double wr = 0.5 * table[2 * k], wi = 0.5 * table[2 * k + 1];
-    const double tr = dr * wr - di * wi;
-    const double ti = dr * wi + di * wr;
-    const double er = 0.5 * sr, ei = 0.5 * si;
-    b[0] = er - ti;
-    b[1] = -ei - tr;
-    a[0] = er + ti;
-    a[1] = ei - tr;
+  const double sf = table[0];
+  const double h = 0.5 * sf;
+  const int32_t n = 2 * half;
+  const double z0r = data[0], z0i = data[1];
+  double carried = data[n - 1];  // Im Z[half - 1]
+  data[0] = sf * (z0r + z0i);
+  data[n - 1] = sf * (z0r - z0i);
+  for (int32_t k = 1; 2 * k < half; ++k) {
+    const int32_t upper = n - 2 * k;
+    const double ar = data[2 * k], ai = data[2 * k + 1];
+    const double br = data[upper], bi = carried;
+    carried = data[upper - 1];
+    const double* w = table + kEntry * k;
+    const double sr = ar + br, si = ai - bi;
+    const double dr = ar - br, di = ai + bi;
+    const double tr = dr * w[0] - di * w[1];
+    const double ti = dr * w[1] + di * w[0];
+    data[2 * k - 1] = h * sr + ti;
+    data[2 * k] = h * si - tr;
+    data[upper - 1] = h * sr - ti;
+    data[upper] = -h * si - tr;
   }
+  // The middle bin pairs with itself: X[half / 2] = conj Z[half / 2].
+  const double mr = data[half];
+  data[half - 1] = sf * mr;
+  data[half] = -sf * carried;
 }
 
-void SplitInverse(double* data, int32_t half, const double* table) {
-  const double x0 = data[0];
-  const double xh = data[1];
-  data[0] = x0 + xh;
-  data[1] = x0 - xh;
-  // With S = X[k] + conj X[half - k], D = X[k] - conj X[half - k] and U = conj(w^k) D:
-  // 2 Z[k] = S + iU and 2 Z[half - k] = conj S + i conj U.
-  for (int32_t k = 1; 2 * k <= half; ++k) {
-    double* a = data + 2 * k;
-    double* b = data + 2 * (half - k);
-    const double sr = a[0] + b[0], si = a[1] - b[1];
-    const double dr = a[0] - b[0], di = a[1] + b[1];
-    const double wr = table[2 * k], wi = -table[2 * k + 1];
-    const double ur = dr * wr - di * wi;
-    const double ui = dr * wi + di * wr;
-    b[0] = sr + ui;
-    b[1] = -si + ur;
-    a[0] = sr - ui;
-    a[1] = si + ur;
+// The reverse, with S = X[k] + conj X[half - k], D = X[k] - conj X[half - k] and
+// U = si conj(w^k) D: Z'[k] = si S + iU, Z'[half - k] = conj(si S) + i conj U, where the
+// inverse complex DFT of Z' is N z. Z'[k] goes one position after X[k], so the ascending
+// loop carries Re X[k + 1] over.
+void SplitInverse(const double* src, double* dst, int32_t half, const double* table) {
+  const double si = table[1];
+  const int32_t n = 2 * half;
+  const double x0 = src[0], xh = src[n - 1];
+  double carried = src[1];  // Re X[1]
+  dst[0] = si * (x0 + xh);
+  dst[1] = si * (x0 - xh);
+  for (int32_t k = 1; 2 * k < half; ++k) {
+    const int32_t upper = n - 2 * k;
+    const double ar = carried, ai = src[2 * k];
+    const double br = src[upper - 1], bi = src[upper];
+    carried = src[2 * k + 1];
+    const double* w = table + kEntry * k;
+    const double sr = ar + br, sim = ai - bi;
+    const double dr = ar - br, di = ai + bi;
+    const double ur = dr * w[2] - di * w[3];
+    const double ui = dr * w[3] + di * w[2];
+    dst[2 * k] = si * sr - ui;
+    dst[2 * k + 1] = si * sim + ur;
+    dst[upper] = si * sr + ui;
+    dst[upper + 1] = -si * sim + ur;
   }
+  // The middle bin: Z'[half / 2] = 2 si conj X[half / 2].
+  const double mi = src[half];
+  dst[half] = 2 * si * carried;
+  dst[half + 1] = -2 * si * mi;
 }
 
 }  // namespace dsp

@@ -9,13 +9,14 @@ namespace dsp {
 // Bytes of the split step's factor table for a real transform of 2^order points (a multiple of
 // 64; 0 for orders below 2, which need no split step).
 int64_t SplitTableBytes(int32_t order);
-void BuildSplitTable(int32_t order, double* table);
+// The table for the given forward and inverse scales, which it folds in.
+void BuildSplitTable(int32_t order, double forwardScale, double inverseScale, double* table);
 
-// data holds Z, the complex DFT of z[n] = x[2n] + i x[2n+1] over half = N/2 points. Afterwards
-// it holds X[0], X[N/2], then Re, Im of X[1] .. X[N/2 - 1]. half >= 2.
+// data holds Z, the complex DFT of z[n] = x[2n] + i x[2n+1] over half = N/2 points; afterwards
+// it holds the packed spectrum of x, times the forward scale. half >= 2.
 void SplitForward(double* data, int32_t half, const double* table);
-// The reverse: data holds X[0], X[N/2], then X[1] .. X[N/2 - 1]; afterwards 2 Z, whose inverse
-// complex DFT over half points is N z.
-void SplitInverse(double* data, int32_t half, const double* table);
+// dst := the half complex points whose inverse DFT gives x, times the inverse scale, from the
+// packed spectrum in src (which may be dst).
+void SplitInverse(const double* src, double* dst, int32_t half, const double* table);
 
 }  // namespace dsp

@@ -1,17 +1,11 @@
-// Real transforms: one complex transform of N/2 points plus the split step.
-#include <cstring>
-
+// Real transforms: one complex transform of N/2 points plus the split step. They work inside
+// the destination and need no work memory at any order, so the work pointer is not used.
 #include "dsp/fft_setup.h"
 #include "dsp/fft_split.h"
-#include "dsp/fft_work.h"
 
 namespace dsp {
 
 namespace {
-
-void Scale(double* data, int32_t count, double factor) {
-  for (int32_t i = 0; i < count; ++i) data[i] *= factor;
-}
 
 Status Check(const double* src, const double* dst, const RealFftSetup* setup) {
   if (setup == nullptr) return StatusNullPointer;
@@ -22,7 +16,7 @@ Status Check(const double* src, const double* dst, const RealFftSetup* setup) {
 
 }  // namespace
 
-Status RealFftForward(const double* src, double* dst, const RealFftSetup* setup, uint8_t* work) {
+Status RealFftForward(const double* src, double* dst, const RealFftSetup* setup, uint8_t*) {
   const Status status = Check(src, dst, setup);
   if (status != StatusOk) return status;
   const double scale = setup->forwardScaled ? setup->scaleFactor : 1.0;
@@ -36,19 +30,9 @@ Status RealFftForward(const double* src, double* dst, const RealFftSetup* setup,
     dst[1] = (x0 - x1) * scale;
     return StatusOk;
   }
-  FftWorkArea area;
-  if (area.Acquire(setup->workSize, work) != StatusOk) return StatusNoMemory;
-
-  const int32_t n = int32_t{1} << setup->order;
-  const int32_t half = n / 2;
-  if (dst != src) std::memcpy(dst, src, sizeof(double) * static_cast<size_t>(n));
-  ComplexTransformForward(setup->plan, dst, area.area());
-  if (setup->forwardScaled) Scale(dst, n, setup->scaleFactor);
+  const int32_t half = int32_t{1} << (setup->order - 1);
+  ComplexTransformForward(setup->plan, src, dst);
   SplitForward(dst, half, setup->splitTwiddles);
-  // From X[0], X[N/2], X[1] .. to the packed layout with the Nyquist value last.
-  const double nyquist = dst[1];
-  std::memmove(dst + 1, dst + 2, sizeof(double) * static_cast<size_t>(n - 2));
-  dst[n - 1] = nyquist;
   return StatusOk;
 }
 
@@ -56,7 +40,7 @@ Status RealFftForwardInPlace(double* srcDst, const RealFftSetup* setup, uint8_t*
   return RealFftForward(srcDst, srcDst, setup, work);
 }
 
-Status RealFftInverse(const double* src, double* dst, const RealFftSetup* setup, uint8_t* work) {
+Status RealFftInverse(const double* src, double* dst, const RealFftSetup* setup, uint8_t*) {
   const Status status = Check(src, dst, setup);
   if (status != StatusOk) return status;
   const double scale = setup->inverseScaled ? setup->scaleFactor : 1.0;
@@ -70,18 +54,9 @@ Status RealFftInverse(const double* src, double* dst, const RealFftSetup* setup,
     dst[1] = (x0 - x1) * scale;
     return StatusOk;
   }
-  FftWorkArea area;
-  if (area.Acquire(setup->workSize, work) != StatusOk) return StatusNoMemory;
-
-  const int32_t n = int32_t{1} << setup->order;
-  const int32_t half = n / 2;
-  const double nyquist = src[n - 1];
-  std::memmove(dst + 2, src + 1, sizeof(double) * static_cast<size_t>(n - 2));
-  dst[0] = src[0];
-  dst[1] = nyquist;
-  SplitInverse(dst, half, setup->splitTwiddles);
-  ComplexTransformInverse(setup->plan, dst, area.area());
-  if (setup->inverseScaled) Scale(dst, n, setup->scaleFactor);
+  const int32_t half = int32_t{1} << (setup->order - 1);
+  SplitInverse(src, dst, half, setup->splitTwiddles);
+  ComplexTransformInverse(setup->plan, dst, dst);
   return StatusOk;
 }
 

@@ -173,60 +173,30 @@ TEST(Fft, InPlaceEqualsTwoArraysAndLeavesTheSourceAlone) {
   }
 }
 
-TEST(Fft, WorkSizeIsZeroUpToTheDocumentedOrdersAndPaddedBeyond) {
-  for (int32_t order = 0; order <= 20; ++order) {
-    RealSetup r(order);
-    if (order <= 11) {
-      EXPECT_EQ(r.work.size(), 0u) << order;
-    } else {
-      EXPECT_TRUE(r.work.empty() || r.work.size() > 64) << order;
-    }
-    ComplexSetup c(order);
-    if (order <= 10) {
-      EXPECT_EQ(c.work.size(), 0u) << order;
-    } else {
-      EXPECT_TRUE(c.work.empty() || c.work.size() > 64) << order;
-    }
-  }
-}
-
-// Without a work area the transforms borrow a temporary one when they need work memory, give it
-// back, and report -9 with the destination untouched when none can be had.
-TEST(Fft, TemporaryWorkAreaWithoutAWorkPointer) {
-  for (int32_t order : {4, 12, 14, 17}) {
+// The transforms work inside their destination: no work memory at any order, and no
+// allocation during a transform, with or without a work pointer.
+TEST(Fft, NeedNoWorkMemoryAndAllocateNothing) {
+  for (int32_t order : {0, 1, 2, 5, 6, 11, 12, 16, 20}) {
     const size_t n = size_t{1} << order;
     RealSetup r(order);
     ComplexSetup c(order);
+    EXPECT_EQ(r.work.size(), 0u) << order;
+    EXPECT_EQ(c.work.size(), 0u) << order;
     const std::vector<double> block = RandomValues(n, 51 + order);
-    std::vector<double> expected(n), out(n);
-    ASSERT_EQ(dsp::RealFftForward(block.data(), expected.data(), r.setup, r.area()), 0);
-    {
-      TestAllocator counter;
-      ASSERT_EQ(dsp::RealFftForward(block.data(), out.data(), r.setup, nullptr), 0);
-      EXPECT_EQ(out, expected);
-      EXPECT_EQ(counter.allocations(), r.work.empty() ? 0 : 1) << order;
-      EXPECT_EQ(counter.outstandingBlocks(), 0);
-    }
     const std::vector<dsp::Complex> vector = RandomComplex(n, 61 + order);
-    std::vector<dsp::Complex> spectrum(n, dsp::Complex{kCanary, kCanary});
-    {
-      TestAllocator failing(1);
-      const dsp::Status realStatus =
-          dsp::RealFftInverse(block.data(), out.data(), r.setup, nullptr);
-      const dsp::Status complexStatus =
-          dsp::ComplexFftForward(vector.data(), spectrum.data(), c.setup, nullptr);
-      EXPECT_EQ(realStatus, r.work.empty() ? dsp::StatusOk : dsp::StatusNoMemory) << order;
-      if (!r.work.empty()) {
-        EXPECT_EQ(out, expected);
-      }
-      if (!c.work.empty()) {
-        EXPECT_EQ(complexStatus, dsp::StatusNoMemory) << order;
-        for (const dsp::Complex& v : spectrum) ASSERT_EQ(v.re, kCanary);
-      } else {
-        EXPECT_EQ(complexStatus, dsp::StatusOk) << order;
-      }
-      EXPECT_EQ(failing.outstandingBlocks(), 0);
+    std::vector<double> out(n), copy = block;
+    std::vector<dsp::Complex> spectrum(n), copyVector = vector;
+    uint8_t spare[64];
+    TestAllocator counter;
+    for (uint8_t* work : {static_cast<uint8_t*>(nullptr), spare}) {
+      EXPECT_EQ(dsp::RealFftForward(block.data(), out.data(), r.setup, work), 0);
+      EXPECT_EQ(dsp::RealFftInverse(block.data(), out.data(), r.setup, work), 0);
+      EXPECT_EQ(dsp::RealFftForwardInPlace(copy.data(), r.setup, work), 0);
+      EXPECT_EQ(dsp::RealFftInverseInPlace(copy.data(), r.setup, work), 0);
+      EXPECT_EQ(dsp::ComplexFftForward(vector.data(), spectrum.data(), c.setup, work), 0);
+      EXPECT_EQ(dsp::ComplexFftInverse(copyVector.data(), copyVector.data(), c.setup, work), 0);
     }
+    EXPECT_EQ(counter.allocations(), 0) << order;
   }
 }
 
