@@ -308,17 +308,24 @@ inline void Radix4Pair(double* __restrict q0, double* __restrict q1, double* __r
   }
 }
 
+// All butterflies of one group: `pairs` pairs along the four quarters q0..q3, which never
+// overlap (restrict lets the compiler vectorise without run-time overlap checks).
+template <bool kInverse, bool kInterleave>
+void Radix4Group(double* __restrict q0, double* __restrict q1, double* __restrict q2,
+                 double* __restrict q3, const double* __restrict w, int32_t pairs) {
+  for (int32_t p = 0; p < pairs; ++p) {
+    Radix4Pair<kInverse, kInterleave>(q0 + 4 * p, q1 + 4 * p, q2 + 4 * p, q3 + 4 * p, w + 12 * p);
+  }
+}
+
 // One radix-4 stage of quarter span `quarter` (>= 4) on pair-blocked data.
 template <bool kInverse, bool kInterleave>
 void Radix4Stage(double* data, int32_t points, int32_t quarter, const double* twiddles) {
   const int32_t span = 2 * quarter;  // doubles per quarter
   for (int32_t group = 0; group < points; group += 4 * quarter) {
     double* q0 = data + 2 * static_cast<int64_t>(group);
-    const double* w = twiddles;
-    for (int32_t j = 0; j < span; j += 4, w += 12) {
-      Radix4Pair<kInverse, kInterleave>(q0 + j, q0 + span + j, q0 + 2 * span + j,
-                                        q0 + 3 * span + j, w);
-    }
+    Radix4Group<kInverse, kInterleave>(q0, q0 + span, q0 + 2 * span, q0 + 3 * span, twiddles,
+                                       quarter / 2);
   }
 }
 
@@ -327,7 +334,7 @@ void Interleave(double* data, int32_t points) {
   for (int32_t p = 0; p < points; p += 2) std::swap(data[2 * p + 1], data[2 * p + 2]);
 }
 
-template <bool kInverse>
+template <bool kInverse, bool kInterleaveOutput>
 void Transform(const ComplexPlan& plan, const double* src, double* dst) {
   const int32_t points = plan.points;
   const bool inPlace = src == dst;
@@ -357,7 +364,7 @@ void Transform(const ComplexPlan& plan, const double* src, double* dst) {
   }
   int32_t quarter = plan.firstRadix;
   if (4 * quarter > points) {
-    Interleave(dst, points);
+    if (kInterleaveOutput) Interleave(dst, points);
     return;
   }
   const double* twiddles = plan.stageTwiddles;
@@ -365,17 +372,21 @@ void Transform(const ComplexPlan& plan, const double* src, double* dst) {
     Radix4Stage<kInverse, false>(dst, points, quarter, twiddles);
     twiddles += 6 * quarter;
   }
-  Radix4Stage<kInverse, true>(dst, points, quarter, twiddles);
+  Radix4Stage<kInverse, kInterleaveOutput>(dst, points, quarter, twiddles);
 }
 
 }  // namespace
 
 void ComplexTransformForward(const ComplexPlan& plan, const double* src, double* dst) {
-  Transform<false>(plan, src, dst);
+  Transform<false, true>(plan, src, dst);
+}
+
+void ComplexTransformForwardPairBlocked(const ComplexPlan& plan, const double* src, double* dst) {
+  Transform<false, false>(plan, src, dst);
 }
 
 void ComplexTransformInverse(const ComplexPlan& plan, const double* src, double* dst) {
-  Transform<true>(plan, src, dst);
+  Transform<true, true>(plan, src, dst);
 }
 
 }  // namespace dsp

@@ -34,6 +34,9 @@ void BuildComplexPlan(ComplexPlan& plan, int32_t order, unsigned char* tables);
 // exp(-2 pi i nk/N) (forward) or exp(+2 pi i nk/N) (inverse). src may equal dst.
 void ComplexTransformForward(const ComplexPlan& plan, const double* src, double* dst);
 void ComplexTransformInverse(const ComplexPlan& plan, const double* src, double* dst);
+// The forward transform with its result left in pair-blocked layout: Re X[k] at
+// 4 (k / 2) + k % 2 and Im X[k] two places later, as the real split step reads it.
+void ComplexTransformForwardPairBlocked(const ComplexPlan& plan, const double* src, double* dst);
 
 // cos and sin of 2 pi j / n for 0 <= j < n, n a power of two, to within rounding.
 void UnitCircle(int64_t j, int64_t n, double* cosine, double* sine);

@@ -36,24 +36,31 @@ void BuildSplitTable(int32_t order, double forwardScale, double inverseScale, do
   }
 }
 
+namespace {
+// Places of Re Z[k] and Im Z[k] in pair-blocked layout.
+inline int32_t RePlace(int32_t k) { return 4 * (k >> 1) + (k & 1); }
+inline int32_t ImPlace(int32_t k) { return RePlace(k) + 2; }
+}  // namespace
+
 // Bins k and half - k come from the same two values a = Z[k] and b = Z[half - k]: with
 // S = a + conj b, D = a - conj b and T = (sf/2) w^k D,
 //   X[k] = (sf/2) S - iT and X[half - k] = conj((sf/2) S) - i conj T.
-// X[k] goes to positions 2k - 1, 2k, one before where Z[k] was, so working upwards from k = 1
-// overwrites only values already used, except Im Z[half - k - 1], which is carried over.
+// X[k] goes to the packed places 2k - 1, 2k. Working upwards in k from the pair-blocked Z
+// overwrites only values already used, except, on the upper side, Im Z[half - k - 1], which
+// is carried over to the next step.
 void SplitForward(double* data, int32_t half, const double* table) {
   const double sf = table[0];
   const double h = 0.5 * sf;
   const int32_t n = 2 * half;
-  const double z0r = data[0], z0i = data[1];
-  double carried = data[n - 1];  // Im Z[half - 1]
+  const double z0r = data[0], z0i = data[2];
+  double carried = data[ImPlace(half - 1)];  // n - 1, about to take the Nyquist value
   data[0] = sf * (z0r + z0i);
   data[n - 1] = sf * (z0r - z0i);
   for (int32_t k = 1; 2 * k < half; ++k) {
-    const int32_t upper = n - 2 * k;
-    const double ar = data[2 * k], ai = data[2 * k + 1];
-    const double br = data[upper], bi = carried;
-    carried = data[upper - 1];
+    const int32_t u = half - k;
+    const double ar = data[RePlace(k)], ai = data[ImPlace(k)];
+    const double br = data[RePlace(u)], bi = carried;
+    carried = data[ImPlace(u - 1)];
     const double* w = table + kEntry * k;
     const double sr = ar + br, si = ai - bi;
     const double dr = ar - br, di = ai + bi;
@@ -61,11 +68,11 @@ void SplitForward(double* data, int32_t half, const double* table) {
     const double ti = dr * w[1] + di * w[0];
     data[2 * k - 1] = h * sr + ti;
     data[2 * k] = h * si - tr;
-    data[upper - 1] = h * sr - ti;
-    data[upper] = -h * si - tr;
+    data[2 * u - 1] = h * sr - ti;
+    data[2 * u] = -h * si - tr;
   }
   // The middle bin pairs with itself: X[half / 2] = conj Z[half / 2].
-  const double mr = data[half];
+  const double mr = data[RePlace(half / 2)];
   data[half - 1] = sf * mr;
   data[half] = -sf * carried;
 }

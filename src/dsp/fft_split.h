@@ -12,8 +12,9 @@ int64_t SplitTableBytes(int32_t order);
 // The table for the given forward and inverse scales, which it folds in.
 void BuildSplitTable(int32_t order, double forwardScale, double inverseScale, double* table);
 
-// data holds Z, the complex DFT of z[n] = x[2n] + i x[2n+1] over half = N/2 points; afterwards
-// it holds the packed spectrum of x, times the forward scale. half >= 2.
+// data holds Z, the complex DFT of z[n] = x[2n] + i x[2n+1] over half = N/2 points, in the
+// kernel's pair-blocked layout; afterwards it holds the packed spectrum of x, times the forward
+// scale. half >= 2.
 void SplitForward(double* data, int32_t half, const double* table);
 // dst := the half complex points whose inverse DFT gives x, times the inverse scale, from the
 // packed spectrum in src (which may be dst).

@@ -31,7 +31,7 @@ Status RealFftForward(const double* src, double* dst, const RealFftSetup* setup,
     return StatusOk;
   }
   const int32_t half = int32_t{1} << (setup->order - 1);
-  ComplexTransformForward(setup->plan, src, dst);
+  ComplexTransformForwardPairBlocked(setup->plan, src, dst);
   SplitForward(dst, half, setup->splitTwiddles);
   return StatusOk;
 }
