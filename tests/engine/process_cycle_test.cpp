@@ -303,6 +303,28 @@ TEST(Process, CleanSourceKeepsItsDirectionWithAndWithoutThePrefilter) {
   }
 }
 
+TEST(Process, ShortBlocksOnAWideArraySeeTheSourceLag) {
+  // Eight microphones 0.2 m apart at 48 kHz: 196 samples of lag each way, a window of 393
+  // entries around a 64-sample block. The block's lags -32 .. 31 sit at entries 164 .. 227, all
+  // beyond the first 64 entries, so the whole window has to be searched.
+  TestShape shape;
+  shape.numMics = 8;
+  shape.micDistance = 0.2;
+  shape.blockLength = 64;
+  shape.hostBufferLength = 256;
+  shape.algorithm = AlgorithmPhaseTransform;
+  TestEffect t(shape);
+  ASSERT_GT(t.e.settings.historyLength, 3 * t.e.settings.blockLength);
+  Reset(t.e);
+  const auto mics = DelayedSource(8, 2, 256 * 16, 43);  // 14 samples across the span
+  for (int32_t start = 0; start < 256 * 16; start += 256) {
+    HostBuffers host(t.e, Slice(mics, start, 256));
+    host.Run(t.e);
+  }
+  const double expected = 57.29577951308232 * std::asin(343.7 * 14.0 / (7 * 0.2 * 48000));
+  EXPECT_NEAR(t.e.processing.doaOutput[0], expected, 0.5);
+}
+
 TEST(Process, UnknownCodeSelectsNoBranchAndKeepsTheFrame) {
   TestEffect t(ThirtyDegreePair(128));
   Reset(t.e);
