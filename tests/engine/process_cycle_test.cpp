@@ -303,6 +303,24 @@ TEST(Process, CleanSourceKeepsItsDirectionWithAndWithoutThePrefilter) {
   }
 }
 
+TEST(Process, OnlyAnEnabledPrefilterTouchesTheOuterCepstra) {
+  for (uint8_t prefilter : {0, 1}) {
+    TestShape shape = ThirtyDegreePair(AlgorithmCrossCorrelation);
+    shape.numMics = 3;
+    TestEffect t(shape);
+    t.e.settings.cepstralPrefilter = prefilter;
+    Reset(t.e);
+    HostBuffers host(t.e, DelayedSource(3, 1, 1024, 44));
+    host.Run(t.e);
+    const double* const* averages = t.e.storage.cepstrumAverage;
+    EXPECT_EQ(averages[0][0] != 0.0, prefilter != 0);
+    EXPECT_EQ(averages[1][0] != 0.0, prefilter != 0);
+    for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(averages[2][i], 0.0);
+    // The middle microphone's block is never filtered: it still holds the last input block.
+    for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(t.Block(1)[i], host.Input(1)[static_cast<size_t>(768 + i)]);
+  }
+}
+
 TEST(Process, ShortBlocksOnAWideArraySeeTheSourceLag) {
   // Eight microphones 0.2 m apart at 48 kHz: 196 samples of lag each way, a window of 393
   // entries around a 64-sample block. The block's lags -32 .. 31 sit at entries 164 .. 227, all
