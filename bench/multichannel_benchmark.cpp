@@ -96,7 +96,7 @@ struct StepInput {
     for (int step = 0; step < 400; ++step) {
       const double common = normal(gen);
       for (int32_t a = 0; a < m; ++a) x[a] = common + 0.5 * normal(gen);
-      UpdateCorrelationMatrix(x.data(), m, 0.95, s.data());
+      UpdateCorrelationMatrix(x.data(), m, 0.95, s.data(), s.data());
     }
   }
   int32_t m;

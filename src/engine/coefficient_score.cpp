@@ -4,39 +4,61 @@
 
 namespace {
 
-// Copies the upper triangle of correlation into u, with the rows and columns of microphones
-// without power replaced by those of the identity.
+// Replaces, in place, the rows and columns of microphones without power (zero on the diagonal)
+// by those of the identity, which is what the normalised form makes of them.
 template <int32_t kFixed>
-void CopyUpperTriangle(const double* correlation, Order<kFixed> order, double* u) {
+void MaskSilentMicrophones(double* r, Order<kFixed> order) {
   const int32_t m = order();
   bool anySilent = false;
-  for (int32_t a = 0; a < m; ++a) anySilent = anySilent || correlation[a * m + a] == 0.0;
+  for (int32_t a = 0; a < m; ++a) anySilent = anySilent || r[a * m + a] == 0.0;
+  if (!anySilent) return;
   for (int32_t a = 0; a < m; ++a) {
-    const double* source = correlation + a * m;
-    double* row = u + a * m;
-    if (!anySilent) {
-      for (int32_t b = a; b < m; ++b) row[b] = source[b];
-      continue;
-    }
-    const bool silent = source[a] == 0.0;
-    row[a] = silent ? 1.0 : source[a];
+    const bool silent = r[a * m + a] == 0.0;
     for (int32_t b = a + 1; b < m; ++b) {
-      row[b] = silent || correlation[b * m + b] == 0.0 ? 0.0 : source[b];
+      if (silent || r[b * m + b] == 0.0) r[a * m + b] = 0.0;
     }
   }
+  for (int32_t a = 0; a < m; ++a) {
+    if (r[a * m + a] == 0.0) r[a * m + a] = 1.0;
+  }
+}
+
+// Adds scale * det rho to score[b] for kBatch candidates, factoring the copies in correlation
+// in lockstep, in place; the diagonal is read from the untouched originals.
+template <int32_t kBatch, int32_t kFixed>
+void AddBatch(const double* const* original, double* const* correlation, Order<kFixed> order,
+              double scale, double* score) {
+  const int32_t m = order();
+  for (int32_t b = 0; b < kBatch; ++b) MaskSilentMicrophones(correlation[b], order);
+  // rho = D R D has pivots d_i / R[i][i]; a microphone without power has a unit row.
+  double det[kBatch];
+  for (int32_t b = 0; b < kBatch; ++b) det[b] = 1.0;
+  const uint32_t positive = FactorLdlBatch<kBatch>(correlation, order, [&](int32_t b, int32_t i, double d) {
+    const double diagonal = original[b][i * m + i];
+    det[b] *= diagonal == 0.0 ? d : d / diagonal;
+  });
+  for (int32_t b = 0; b < kBatch; ++b) score[b] += scale * (((positive >> b) & 1u) != 0 ? det[b] : 0.0);
 }
 
 }  // namespace
 
 double NormalisedDeterminant(const double* correlation, int32_t m, double* work) {
-  return WithOrder(m, [&](auto order) {
-    CopyUpperTriangle(correlation, order, work);
-    // rho = D R D has pivots d_i / R[i][i]; a microphone without power has a unit row.
-    double det = 1.0;
-    const bool positive = FactorLdlInPlace(work, order, [&](int32_t i, double d) {
-      const double diagonal = correlation[i * m + i];
-      det *= diagonal == 0.0 ? d : d / diagonal;
-    });
-    return positive ? det : 0.0;
+  for (int32_t a = 0; a < m; ++a) {
+    for (int32_t b = a; b < m; ++b) work[a * m + b] = correlation[a * m + b];
+  }
+  double det = 0.0;
+  AddNormalisedDeterminants(&correlation, &work, 1, m, 1.0, &det);
+  return det;
+}
+
+void AddNormalisedDeterminants(const double* const* smoothed, double* const* correlation, int32_t count,
+                               int32_t m, double scale, double* score) {
+  WithOrder(m, [&](auto order) {
+    int32_t l = 0;
+    constexpr int32_t lockstep = kLockstep<decltype(order)::kFixedOrder>;
+    for (; l + lockstep <= count; l += lockstep) {
+      AddBatch<lockstep>(smoothed + l, correlation + l, order, scale, score + l);
+    }
+    for (; l < count; ++l) AddBatch<1>(smoothed + l, correlation + l, order, scale, score + l);
   });
 }

@@ -14,3 +14,10 @@
 // roots, as L D L^T) and each pivot is divided by its diagonal entry, which needs no square root
 // and division per pair. A microphone without power is a unit row and column.
 double NormalisedDeterminant(const double* correlation, int32_t m, double* work);
+
+// For candidates l = 0 .. count-1: score[l] += scale * NormalisedDeterminant(smoothed[l], ...),
+// with the same result. correlation[l] holds a copy of the upper triangle of smoothed[l] on
+// entry (as the matrix update leaves it) and is factored in place. The candidates are factored a
+// few at a time in lockstep, so that their independent dependence chains overlap.
+void AddNormalisedDeterminants(const double* const* smoothed, double* const* correlation, int32_t count,
+                               int32_t m, double scale, double* score);

@@ -1,6 +1,7 @@
 #include "engine/entropy_score.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "engine/bessel.h"
 #include "engine/ldl_factor.h"
@@ -37,50 +38,32 @@ class LogProduct {
   double logPart_ = 0.0;
 };
 
-// Row sums of the inverse, z = A^-1 1, from the factor of FactorLdlInPlace: L y = 1 forwards,
-// then L^T z = D^-1 y backwards, each along contiguous rows of w.
-template <int32_t kFixed>
-void SolveForRowSums(const double* w, Order<kFixed> order, double* z) {
+// Row sums of the inverse, z = A^-1 1, from the factors of FactorLdlBatch: L y = 1 forwards,
+// then L^T z = D^-1 y backwards, each along contiguous rows of w, for kBatch factors in lockstep.
+template <int32_t kBatch, int32_t kFixed>
+void SolveForRowSums(const double* const* w, Order<kFixed> order, double* const* z) {
   const int32_t m = order();
   for (int32_t i = 0; i < m; ++i) {
-    const double* row = w + i * m;
-    double t = 1.0;
-    for (int32_t k = 0; k < i; ++k) t -= row[k] * z[k];
-    z[i] = t;
+    for (int32_t b = 0; b < kBatch; ++b) {
+      const double* row = w[b] + i * m;
+      double t = 1.0;
+      for (int32_t k = 0; k < i; ++k) t -= row[k] * z[b][k];
+      z[b][i] = t;
+    }
   }
   for (int32_t i = m - 1; i >= 0; --i) {
-    const double* row = w + i * m;
-    double t = 0.0;
-    for (int32_t j = i + 1; j < m; ++j) t += row[j] * z[j];
-    z[i] = (z[i] - t) * row[i];
+    for (int32_t b = 0; b < kBatch; ++b) {
+      const double* row = w[b] + i * m;
+      double t = 0.0;
+      for (int32_t j = i + 1; j < m; ++j) t += row[j] * z[b][j];
+      z[b][i] = (z[b][i] - t) * row[i];
+    }
   }
 }
 
-}  // namespace
-
-double LogEntropyConstant(double entropyConstant, int32_t m) {
-  if (entropyConstant > 0.0 && std::isfinite(entropyConstant)) return std::log(entropyConstant);
-  return m * kLogTwoPi + kLogQuarter;
-}
-
-bool EntropySample(const double* covariance, const double* aligned, int32_t m,
-                   const EntropyModel& model, double* logQuadratic, double* logBessel,
-                   double* factor, double* rowSums, double* value) {
-  double logDet = 0.0;
-  const bool positive = WithOrder(m, [&](auto order) {
-    for (int32_t i = 0; i < order(); ++i) {
-      for (int32_t j = i; j < order(); ++j) factor[i * order() + j] = covariance[i * order() + j];
-    }
-    LogProduct det;
-    if (!FactorLdlInPlace(factor, order, [&det](int32_t, double d) { det.Multiply(d); })) return false;
-    // A determinant that rounds to 0 counts as not positive, as the determinant itself would.
-    logDet = det.Log();
-    if (logDet < kLogSmallestDouble) return false;
-    SolveForRowSums(factor, order, rowSums);
-    return true;
-  });
-  if (!positive) return false;
-
+// The terms after the factorisation, for one candidate: false when the sample gives nothing.
+bool EntropyTerms(const double* aligned, const double* rowSums, int32_t m, double logDet,
+                  const EntropyModel& model, double* logQuadratic, double* logBessel, double* value) {
   // Energy of the aligned samples weighted by the row sums of the inverse covariance.
   double q = 0.0;
   for (int32_t i = 0; i < m; ++i) q += aligned[i] * aligned[i] * rowSums[i];
@@ -106,4 +89,76 @@ bool EntropySample(const double* covariance, const double* aligned, int32_t m,
   }
   *value = 0.5 * (model.logConstant + logDet) - 0.5 * model.order * lq - lk;
   return true;
+}
+
+// One sample of kBatch candidates: the factorisations and solves in lockstep, then the terms.
+// given[b] tells whether candidate b contributes, value[b] what.
+// factor[b] holds a copy of the upper triangle of candidate b's covariance and is factored in
+// place.
+template <int32_t kBatch, int32_t kFixed>
+void EntropyBatch(const double* const* aligned, Order<kFixed> order, const EntropyModel& model,
+                  double* logQuadratic, double* logBessel, double* const* factor,
+                  double* const* rowSums, bool* given, double* value) {
+  const int32_t m = order();
+  LogProduct det[kBatch];
+  const uint32_t positive =
+      FactorLdlBatch<kBatch>(factor, order, [&det](int32_t b, int32_t, double d) { det[b].Multiply(d); });
+  if (positive != 0) SolveForRowSums<kBatch>(factor, order, rowSums);
+  for (int32_t b = 0; b < kBatch; ++b) {
+    given[b] = false;
+    if (((positive >> b) & 1u) == 0) continue;
+    // A determinant that rounds to 0 counts as not positive, as the determinant itself would.
+    const double logDet = det[b].Log();
+    if (logDet < kLogSmallestDouble) continue;
+    given[b] = EntropyTerms(aligned[b], rowSums[b], m, logDet, model, &logQuadratic[b],
+                            &logBessel[b], &value[b]);
+  }
+}
+
+}  // namespace
+
+double LogEntropyConstant(double entropyConstant, int32_t m) {
+  if (entropyConstant > 0.0 && std::isfinite(entropyConstant)) return std::log(entropyConstant);
+  return m * kLogTwoPi + kLogQuarter;
+}
+
+bool EntropySample(const double* covariance, const double* aligned, int32_t m,
+                   const EntropyModel& model, double* logQuadratic, double* logBessel,
+                   double* factor, double* rowSums, double* value) {
+  for (int32_t i = 0; i < m; ++i) {
+    for (int32_t j = i; j < m; ++j) factor[i * m + j] = covariance[i * m + j];
+  }
+  bool given = false;
+  WithOrder(m, [&](auto order) {
+    EntropyBatch<1>(&aligned, order, model, logQuadratic, logBessel, &factor, &rowSums, &given, value);
+  });
+  return given;
+}
+
+void AddEntropyScores(double* const* covariance, double* const* scratch, int32_t count, int32_t m,
+                      const EntropyModel& model, double* logQuadratic, double* logBessel,
+                      double scale, double* score) {
+  WithOrder(m, [&](auto order) {
+    int32_t l = 0;
+    const auto run = [&](auto batch) {
+      constexpr int32_t kBatch = decltype(batch)::value;
+      const double* aligned[kBatch];
+      double* rowSums[kBatch];
+      for (int32_t b = 0; b < kBatch; ++b) {
+        aligned[b] = scratch[l + b];
+        rowSums[b] = scratch[l + b] + m;
+      }
+      bool given[kBatch];
+      double value[kBatch];
+      EntropyBatch<kBatch>(aligned, order, model, logQuadratic + l, logBessel + l, covariance + l,
+                           rowSums, given, value);
+      for (int32_t b = 0; b < kBatch; ++b) {
+        if (given[b]) score[l + b] += scale * value[b];
+      }
+      l += kBatch;
+    };
+    constexpr int32_t lockstep = kLockstep<decltype(order)::kFixedOrder>;
+    while (l + lockstep <= count) run(std::integral_constant<int32_t, lockstep>{});
+    while (l < count) run(std::integral_constant<int32_t, 1>{});
+  });
 }

@@ -28,3 +28,13 @@ double LogEntropyConstant(double entropyConstant, int32_t m);
 bool EntropySample(const double* covariance, const double* aligned, int32_t m,
                    const EntropyModel& model, double* logQuadratic, double* logBessel,
                    double* factor, double* rowSums, double* value);
+
+// For candidates l = 0 .. count-1 at one sample: score[l] += scale * the value of EntropySample
+// where it gives one, with the same results and state changes. covariance[l] holds a copy of
+// the upper triangle of candidate l's covariance (as the matrix update leaves it) and is
+// factored in place; scratch[l] holds the aligned samples in its first m values and receives
+// the row sums in the next m. The candidates are factored a few at a time in lockstep, so that
+// their independent dependence chains overlap.
+void AddEntropyScores(double* const* covariance, double* const* scratch, int32_t count, int32_t m,
+                      const EntropyModel& model, double* logQuadratic, double* logBessel,
+                      double scale, double* score);

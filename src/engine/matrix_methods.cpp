@@ -58,22 +58,18 @@ void EstimateByMatrixScores(EffectState& e) {
     if (counter == 0) {
       for (int32_t l = 0; l < lags; ++l) {
         const int32_t tau = l - s.maxLag;
-        double* smoothed = w.smoothedMatrix[l];
-        // The correlation matrix of the sample equals the smoothed state after the update, so
-        // its own storage serves as scratch: the aligned samples, then the row sums.
+        // The update leaves its copy of the matrix in coefficientMatrix, which the score step
+        // then factors in place; correlationMatrix serves as scratch for the aligned samples
+        // (and the row sums of the entropy step).
         double* aligned = w.correlationMatrix[l];
         for (int32_t a = 0; a < mics; ++a) aligned[a] = w.channelBuffer[a][n + a * tau];
-        UpdateCorrelationMatrix(aligned, mics, s.smoothing, smoothed);
-        if (coefficientStep) {
-          score[l] += scale * NormalisedDeterminant(smoothed, mics, w.coefficientMatrix[l]);
-        } else if (entropyStep) {
-          double value = 0.0;
-          if (EntropySample(smoothed, aligned, mics, model, &w.logQuadraticState[l],
-                            &w.logBesselState[l], w.coefficientMatrix[l], aligned + mics,
-                            &value)) {
-            score[l] += scale * value;
-          }
-        }
+        UpdateCorrelationMatrix(aligned, mics, s.smoothing, w.coefficientMatrix[l], w.smoothedMatrix[l]);
+      }
+      if (coefficientStep) {
+        AddNormalisedDeterminants(w.smoothedMatrix, w.coefficientMatrix, lags, mics, scale, score);
+      } else if (entropyStep) {
+        AddEntropyScores(w.coefficientMatrix, w.correlationMatrix, lags, mics, model,
+                         w.logQuadraticState, w.logBesselState, scale, score);
       }
     }
     if (++counter >= s.updateInterval) counter = 0;

@@ -2,12 +2,29 @@
 
 #include <cmath>
 
-void UpdateCorrelationMatrix(const double* aligned, int32_t m, double smoothing, double* smoothed) {
+#include "engine/ldl_factor.h"
+
+namespace {
+
+template <int32_t kFixed>
+void Update(const double* aligned, Order<kFixed> order, double smoothing, double* correlation,
+            double* smoothed) {
+  const int32_t m = order();
   for (int32_t a = 0; a < m; ++a) {
     const double xa = aligned[a];
-    double* row = smoothed + a * m;
-    for (int32_t b = a; b < m; ++b) row[b] = xa * aligned[b] + smoothing * row[b];
+    for (int32_t b = a; b < m; ++b) {
+      const double value = xa * aligned[b] + smoothing * smoothed[a * m + b];
+      smoothed[a * m + b] = value;
+      correlation[a * m + b] = value;
+    }
   }
+}
+
+}  // namespace
+
+void UpdateCorrelationMatrix(const double* aligned, int32_t m, double smoothing, double* correlation,
+                             double* smoothed) {
+  WithOrder(m, [&](auto order) { Update(aligned, order, smoothing, correlation, smoothed); });
 }
 
 void NormaliseCorrelationMatrix(const double* correlation, int32_t m, double* coefficients) {

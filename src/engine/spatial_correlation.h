@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-// One recursive update from the time-aligned sample vector aligned[0 .. m-1], in place: on the
-// upper triangle with the diagonal, smoothed[a][b] = aligned[a] * aligned[b] + smoothing *
-// smoothed[a][b]. The new product enters with weight 1, so the matrix is an exponentially
-// weighted sum. After the update the correlation matrix of the sample and the smoothed state
-// are the same values, so this one array serves as both. The strict lower triangle is not
-// touched.
-void UpdateCorrelationMatrix(const double* aligned, int32_t m, double smoothing, double* smoothed);
+// One recursive update from the time-aligned sample vector aligned[0 .. m-1]: on the upper
+// triangle with the diagonal, correlation[a][b] = aligned[a] * aligned[b] + smoothing *
+// smoothed[a][b], and smoothed takes the same value. The new product enters with weight 1, so
+// the matrix is an exponentially weighted sum. correlation may be the same array as smoothed.
+// The strict lower triangles are not touched.
+void UpdateCorrelationMatrix(const double* aligned, int32_t m, double smoothing, double* correlation,
+                             double* smoothed);
 
 // Normalised form: coefficients gets a unit diagonal and, for a < b, R[a][b] / sqrt(R[a][a] *
 // R[b][b]) in both triangles, or 0 where that root is exactly 0 (a microphone without power).

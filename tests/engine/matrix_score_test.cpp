@@ -49,7 +49,7 @@ TEST(CoefficientScore, MatchesTheNormalisedFormAndItsDeterminant) {
     AlignedStream stream{c.m, c.noise, c.silent};
     Vector s(c.m * c.m, 0.0), work(c.m * c.m);
     for (int step = 0; step < 200; ++step) {
-      UpdateCorrelationMatrix(stream.Next().data(), c.m, 0.95, s.data());
+      UpdateCorrelationMatrix(stream.Next().data(), c.m, 0.95, s.data(), s.data());
       const double expected = reference::CoefficientDeterminant(s, c.m);
       const double fast = NormalisedDeterminant(s.data(), c.m, work.data());
       // Both factor the same matrix up to a diagonal scaling: a few roundings per pivot,
@@ -83,7 +83,7 @@ TEST(EntropyScore, MatchesTheTranscribedStepOverARun) {
     int contributed = 0;
     for (int step = 0; step < 300; ++step) {
       const Vector x = stream.Next();
-      UpdateCorrelationMatrix(x.data(), c.m, c.smoothing, s.data());
+      UpdateCorrelationMatrix(x.data(), c.m, c.smoothing, s.data(), s.data());
       double value = 0.0, expected = 0.0;
       const bool ok = EntropySample(s.data(), x.data(), c.m, model, &lq, &lb, factor.data(),
                                     rowSums.data(), &value);

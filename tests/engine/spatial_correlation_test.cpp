@@ -22,15 +22,24 @@ TEST(SpatialCorrelation, UpdateIsAnExponentiallyWeightedSumOnTheUpperTriangle) {
   }
   const double x1[] = {1.0, 2.0, -1.0};
   const double x2[] = {3.0, 0.0, 2.0};
-  UpdateCorrelationMatrix(x1, m, lambda, s.data());
-  UpdateCorrelationMatrix(x2, m, lambda, s.data());
+  Matrix r(9, kSentinel);
+  UpdateCorrelationMatrix(x1, m, lambda, r.data(), s.data());
+  UpdateCorrelationMatrix(x2, m, lambda, r.data(), s.data());
   for (int a = 0; a < m; ++a) {
     for (int b = 0; b < m; ++b) {
-      // The newest product with weight 1, the one before it with weight lambda; the strict
-      // lower triangle untouched.
+      // The newest product with weight 1, the one before it with weight lambda, in both
+      // matrices; the strict lower triangles untouched.
       const double expected = b < a ? kSentinel : x2[a] * x2[b] + lambda * x1[a] * x1[b];
       EXPECT_EQ(s[a * m + b], expected) << a << b;
+      EXPECT_EQ(r[a * m + b], expected) << a << b;
     }
+  }
+  // One array may serve as both.
+  Matrix one(9, 0.0);
+  UpdateCorrelationMatrix(x1, m, lambda, one.data(), one.data());
+  UpdateCorrelationMatrix(x2, m, lambda, one.data(), one.data());
+  for (int a = 0; a < m; ++a) {
+    for (int b = a; b < m; ++b) EXPECT_EQ(one[a * m + b], s[a * m + b]);
   }
 }
 
