@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "command_errors.h"
@@ -16,24 +17,11 @@ namespace {
 
 using namespace bearingscan;
 
-// An option whose absence leaves the plug-in's default: bound to a plain value, then moved
-// into the optional after parsing when the option was given.
+// Options whose absence leaves the plug-in's default are bound to plain values and moved into
+// their optionals after parsing, when given.
 template <typename T>
-struct Optional {
-  T value{};
-  CLI::Option* option = nullptr;
-  void Into(std::optional<T>& target) const {
-    if (option->count() > 0) target = value;
-  }
-};
-
-template <typename T>
-Optional<T>* AddOptional(CLI::App* app, std::vector<std::unique_ptr<void, void (*)(void*)>>& keep, const std::string& name,
-                         const std::string& help) {
-  auto* o = new Optional<T>();
-  keep.emplace_back(o, [](void* p) { delete static_cast<Optional<T>*>(p); });
-  o->option = app->add_option(name, o->value, help);
-  return o;
+void TakeIfGiven(const CLI::Option* option, const T& value, std::optional<T>& target) {
+  if (option->count() > 0) target = value;
 }
 
 std::string OneLine(std::string text) {
@@ -54,23 +42,28 @@ int Fail(const std::string& message, int status) {
 int main(int argc, char** argv) {
   CLI::App app{"bearingscan: directions of arrival from microphone-array recordings, by the Bearingscan plug-in"};
   app.require_subcommand(1);
-  std::vector<std::unique_ptr<void, void (*)(void*)>> keep;
 
   AnalyzeRequest analyze;
   std::string analyzePlugin = DefaultPluginPath();
   CLI::App* analyzeCommand = app.add_subcommand("analyze", "analyse a recording (one direction per source per block)");
   analyzeCommand->add_option("recording", analyze.recording, "the recording (WAV, FLAC, AIFF, ...)")->required();
-  auto* method = AddOptional<std::string>(analyzeCommand, keep, "--method",
-                                          "gcc, scot, phat, eckart, tde, mccc or entropy (default: the plug-in's, gcc)");
-  auto* mics = AddOptional<int32_t>(analyzeCommand, keep, "--mics", "microphones used (default: every channel)");
-  auto* spacing = AddOptional<double>(analyzeCommand, keep, "--spacing", "metres between neighbouring microphones (required)");
-  auto* block = AddOptional<int32_t>(analyzeCommand, keep, "--block", "analysis block length in samples (power of two)");
-  auto* sources = AddOptional<int32_t>(analyzeCommand, keep, "--sources", "number of sources reported, 1 to 4");
-  auto* smoothing = AddOptional<double>(analyzeCommand, keep, "--smoothing", "weight of each new direction, 0 to 1");
-  auto* updateInterval =
-      AddOptional<int32_t>(analyzeCommand, keep, "--update-interval", "matrix methods: update every U-th sample, 1 to 200");
-  auto* layout = AddOptional<std::string>(analyzeCommand, keep, "--layout", "the plug-in's pins: parallel or serial");
-  auto* source = AddOptional<int32_t>(analyzeCommand, keep, "--source", "the source on the single-value pin");
+  struct {
+    std::string method, layout;
+    int32_t mics = 0, block = 0, sources = 0, updateInterval = 0, source = 0;
+    double spacing = 0.0, smoothing = 0.0;
+  } given;
+  CLI::Option* method = analyzeCommand->add_option(
+      "--method", given.method, "gcc, scot, phat, eckart, tde, mccc or entropy (default: the plug-in's, gcc)");
+  CLI::Option* mics = analyzeCommand->add_option("--mics", given.mics, "microphones used (default: every channel)");
+  CLI::Option* spacing =
+      analyzeCommand->add_option("--spacing", given.spacing, "metres between neighbouring microphones (required)");
+  CLI::Option* block = analyzeCommand->add_option("--block", given.block, "analysis block length in samples (power of two)");
+  CLI::Option* sources = analyzeCommand->add_option("--sources", given.sources, "number of sources reported, 1 to 4");
+  CLI::Option* smoothing = analyzeCommand->add_option("--smoothing", given.smoothing, "weight of each new direction, 0 to 1");
+  CLI::Option* updateInterval = analyzeCommand->add_option(
+      "--update-interval", given.updateInterval, "matrix methods: update every U-th sample, 1 to 200");
+  CLI::Option* layout = analyzeCommand->add_option("--layout", given.layout, "the plug-in's pins: parallel or serial");
+  CLI::Option* source = analyzeCommand->add_option("--source", given.source, "the source on the single-value pin");
   analyzeCommand->add_flag("--prewhiten", analyze.options.preWhitening, "pre-whiten the inputs (matrix methods)");
   analyzeCommand->add_flag("--cepstral", analyze.options.cepstral, "cepstral pre-filtering of the outer microphones");
   analyzeCommand->add_option("--buffer", analyze.options.buffer, "host buffer length in samples (default 4096)");
@@ -120,15 +113,15 @@ int main(int argc, char** argv) {
   try {
     if (analyzeCommand->parsed()) {
       AnalysisOptions& o = analyze.options;
-      method->Into(o.method);
-      mics->Into(o.mics);
-      spacing->Into(o.spacing);
-      block->Into(o.block);
-      sources->Into(o.sources);
-      smoothing->Into(o.smoothing);
-      updateInterval->Into(o.updateInterval);
-      layout->Into(o.layout);
-      source->Into(o.source);
+      TakeIfGiven(method, given.method, o.method);
+      TakeIfGiven(mics, given.mics, o.mics);
+      TakeIfGiven(spacing, given.spacing, o.spacing);
+      TakeIfGiven(block, given.block, o.block);
+      TakeIfGiven(sources, given.sources, o.sources);
+      TakeIfGiven(smoothing, given.smoothing, o.smoothing);
+      TakeIfGiven(updateInterval, given.updateInterval, o.updateInterval);
+      TakeIfGiven(layout, given.layout, o.layout);
+      TakeIfGiven(source, given.source, o.source);
       analyze.plugin = analyzePlugin;
       return RunAnalyze(analyze);
     }
