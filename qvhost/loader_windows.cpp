@@ -11,6 +11,7 @@
 
 namespace qvhost::loader {
 
+// Takes a Windows path; under Wine the absolute Unix path a build writes in is accepted too.
 void* Open(const std::string& path, std::string& error) {
   HMODULE library = LoadLibraryA(path.c_str());
   if (library == nullptr) {
