@@ -183,3 +183,59 @@ TEST(EntropyScore, StaysFiniteWhereTheTranscriptionOverflows) {
   EXPECT_TRUE(std::isfinite(value));
   EXPECT_TRUE(std::isfinite(lq));
 }
+
+TEST(MatrixScores, CandidatesInLockstepGiveTheResultsOfOneAtATime) {
+  // Seven candidates (whole lockstep groups and a remainder), one of them with a silent
+  // microphone and one not positive definite, at small and general orders.
+  for (int32_t m : {2, 3, 4, 5, 9}) {
+    const int32_t count = 7;
+    std::vector<Vector> smoothed(count, Vector(m * m, 0.0));
+    std::vector<Vector> samples(count);
+    for (int32_t l = 0; l < count; ++l) {
+      AlignedStream stream(m, 0.3 + 0.1 * l, l == 2 ? 1 : -1);
+      for (int step = 0; step < 50; ++step) {
+        samples[l] = stream.Next();
+        UpdateCorrelationMatrix(samples[l].data(), m, 0.9, smoothed[l].data(), smoothed[l].data());
+      }
+    }
+    smoothed[5].assign(m * m, 1.0);  // singular
+
+    // Code 8.
+    std::vector<Vector> copies = smoothed;
+    std::vector<const double*> originals;
+    std::vector<double*> work;
+    for (int32_t l = 0; l < count; ++l) {
+      originals.push_back(smoothed[l].data());
+      work.push_back(copies[l].data());
+    }
+    Vector score(count, 0.25);
+    AddNormalisedDeterminants(originals.data(), work.data(), count, m, 0.5, score.data());
+    Vector single(m * m);
+    for (int32_t l = 0; l < count; ++l) {
+      EXPECT_EQ(score[l], 0.25 + 0.5 * NormalisedDeterminant(smoothed[l].data(), m, single.data())) << m << " " << l;
+    }
+
+    // Code 32, states included.
+    const EntropyModel model = ModelFor(m, 0.9);
+    copies = smoothed;
+    std::vector<Vector> scratch(count, Vector(2 * m));
+    std::vector<double*> factors, scratches;
+    for (int32_t l = 0; l < count; ++l) {
+      std::copy(samples[l].begin(), samples[l].end(), scratch[l].begin());
+      factors.push_back(copies[l].data());
+      scratches.push_back(scratch[l].data());
+    }
+    Vector lq(count, 0.5), lb(count, -0.5), entropy(count, 0.25);
+    AddEntropyScores(factors.data(), scratches.data(), count, m, model, lq.data(), lb.data(), 0.5, entropy.data());
+    Vector rowSums(m);
+    for (int32_t l = 0; l < count; ++l) {
+      double q = 0.5, b = -0.5, value = 0.0;
+      const bool given = EntropySample(smoothed[l].data(), samples[l].data(), m, model, &q, &b, single.data(),
+                                       rowSums.data(), &value);
+      EXPECT_EQ(entropy[l], given ? 0.25 + 0.5 * value : 0.25) << m << " " << l;
+      EXPECT_EQ(lq[l], q) << m << " " << l;
+      EXPECT_EQ(lb[l], b) << m << " " << l;
+      EXPECT_EQ(given, l != 2 && l != 5) << m << " " << l;
+    }
+  }
+}
