@@ -22,7 +22,12 @@ SafeOutput::SafeOutput(std::string target) : target_(std::move(target)) {
   if (!fs::is_directory(folder, error)) {
     throw InputError("cannot write '" + target_ + "': no folder " + folder.string());
   }
-  temporary_ = (folder / ("." + path.filename().string() + "." + std::to_string(getpid()) + ".part")).string();
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += '.';
+  hidden += std::to_string(getpid());
+  hidden += ".part";
+  temporary_ = (folder / hidden).string();
   // Creating the temporary file now reports an unwritable place before any work is done.
   std::FILE* probe = std::fopen(temporary_.c_str(), "wb");
   if (probe == nullptr) throw InputError("cannot write '" + target_ + "': " + std::strerror(errno));
