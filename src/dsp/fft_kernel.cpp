@@ -1,6 +1,7 @@
 #include "dsp/fft_kernel.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -53,11 +54,6 @@ int64_t TwiddleDoubles(int32_t order) {
 
 int64_t GroupCount(int32_t order) { return (int64_t{1} << order) / FirstRadix(order); }
 
-// Bit reversal exchanges all places but the 2^ceil(order/2) that map onto themselves.
-int64_t SwapCount(int32_t order) {
-  return ((int64_t{1} << order) - (int64_t{1} << ((order + 1) / 2))) / 2;
-}
-
 int64_t ReverseBits(int64_t value, int32_t bits) {
   int64_t r = 0;
   for (int32_t bit = 0; bit < bits; ++bit) r |= ((value >> bit) & 1) << (bits - 1 - bit);
@@ -68,14 +64,10 @@ int64_t GroupTableBytes(int32_t order) {
   return RoundUp64(GroupCount(order) * static_cast<int64_t>(sizeof(int32_t)));
 }
 
-int64_t SwapTableBytes(int32_t order) {
-  return RoundUp64(2 * SwapCount(order) * static_cast<int64_t>(sizeof(int32_t)));
-}
-
 }  // namespace
 
 int64_t ComplexPlanTableBytes(int32_t order) {
-  return GroupTableBytes(order) + SwapTableBytes(order) +
+  return GroupTableBytes(order) +
          RoundUp64(TwiddleDoubles(order) * static_cast<int64_t>(sizeof(double)));
 }
 
@@ -92,24 +84,10 @@ void BuildComplexPlan(ComplexPlan& plan, int32_t order, unsigned char* tables) {
   }
   plan.groupReversed = groupReversed;
 
-  auto* swapPairs = reinterpret_cast<int32_t*>(tables + GroupTableBytes(order));
-  int64_t pairs = 0;
-  for (int64_t i = 0; i < plan.points; ++i) {
-    const int64_t j = ReverseBits(i, order);
-    if (i < j) {
-      swapPairs[2 * pairs] = static_cast<int32_t>(i);
-      swapPairs[2 * pairs + 1] = static_cast<int32_t>(j);
-      ++pairs;
-    }
-  }
-  plan.swapPairs = swapPairs;
-  plan.swapCount = static_cast<int32_t>(pairs);
-
   // Per stage of quarter span L and per pair of butterflies j, j + 1: the factors for the
   // inputs at j + L (w^2j), j + 2L (w^j) and j + 3L (w^3j), w = exp(-2 pi i / 4L), each as
   // (re j, re j+1, im j, im j+1).
-  auto* twiddles = reinterpret_cast<double*>(tables + GroupTableBytes(order) +
-                                             SwapTableBytes(order));
+  auto* twiddles = reinterpret_cast<double*>(tables + GroupTableBytes(order));
   plan.stageTwiddles = twiddles;
   double* out = twiddles;
   for (int64_t quarter = plan.firstRadix; 4 * quarter <= plan.points; quarter *= 4) {
@@ -130,32 +108,6 @@ void BuildComplexPlan(ComplexPlan& plan, int32_t order, unsigned char* tables) {
 
 namespace {
 
-// Puts the points of data into bit-reversed order, so that the first stage finds the inputs
-// of each butterfly next to each other.
-void BitReverseInPlace(const ComplexPlan& plan, double* data) {
-  const int32_t* pair = plan.swapPairs;
-  for (int32_t p = 0; p < plan.swapCount; ++p, pair += 2) {
-    double* a = data + 2 * static_cast<int64_t>(pair[0]);
-    double* b = data + 2 * static_cast<int64_t>(pair[1]);
-    const double ar = a[0], ai = a[1];
-    a[0] = b[0];
-    a[1] = b[1];
-    b[0] = ar;
-    b[1] = ai;
-  }
-}
-
-// The m-th input of first-stage butterfly g is the point groupReversed[g] + m N/radix of the
-// original order: read from there (kGather), or, after BitReverseInPlace, from its bit-reversed
-// place radix g + reverse(m).
-template <int kRadix, bool kGather>
-inline int64_t FirstStageInput(const ComplexPlan& plan, int64_t g, int m) {
-  static constexpr int kReversed4[4] = {0, 2, 1, 3};
-  static constexpr int kReversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  if (kGather) return plan.groupReversed[g] + m * static_cast<int64_t>(plan.points / kRadix);
-  return kRadix * g + (kRadix == 8 ? kReversed8[m] : kRadix == 4 ? kReversed4[m] : m);
-}
-
 // 2-point first stage (2 points only), output in pair-blocked layout.
 void FirstStageRadix2(const double* src, double* dst) {
   const double ar = src[0], ai = src[1], br = src[2], bi = src[3];
@@ -165,101 +117,155 @@ void FirstStageRadix2(const double* src, double* dst) {
   dst[3] = ai - bi;
 }
 
-// 4-point first stage, output in pair-blocked layout.
-template <bool kInverse, bool kGather>
-void FirstStageRadix4(const ComplexPlan& plan, const double* src, double* dst) {
-  const int64_t groups = plan.points / 4;
-  for (int64_t g = 0; g < groups; ++g) {
-    const double* x0 = src + 2 * FirstStageInput<4, kGather>(plan, g, 0);
-    const double* x1 = src + 2 * FirstStageInput<4, kGather>(plan, g, 1);
-    const double* x2 = src + 2 * FirstStageInput<4, kGather>(plan, g, 2);
-    const double* x3 = src + 2 * FirstStageInput<4, kGather>(plan, g, 3);
-    const double s02r = x0[0] + x2[0], s02i = x0[1] + x2[1];
-    const double d02r = x0[0] - x2[0], d02i = x0[1] - x2[1];
-    const double s13r = x1[0] + x3[0], s13i = x1[1] + x3[1];
-    const double d13r = x1[0] - x3[0], d13i = x1[1] - x3[1];
-    // Forward: X1 = d02 - i d13, X3 = d02 + i d13; the inverse swaps the signs of i.
+// One 4-point butterfly of the first stage on the points first + m stride (m = 0..3) of src;
+// its 4 results go to out in pair-blocked layout.
+template <bool kInverse>
+inline void Radix4Butterfly(const double* src, int64_t first, int64_t stride, double* out) {
+  const double* x0 = src + 2 * first;
+  const double* x1 = x0 + 2 * stride;
+  const double* x2 = x1 + 2 * stride;
+  const double* x3 = x2 + 2 * stride;
+  const double s02r = x0[0] + x2[0], s02i = x0[1] + x2[1];
+  const double d02r = x0[0] - x2[0], d02i = x0[1] - x2[1];
+  const double s13r = x1[0] + x3[0], s13i = x1[1] + x3[1];
+  const double d13r = x1[0] - x3[0], d13i = x1[1] - x3[1];
+  // Forward: X1 = d02 - i d13, X3 = d02 + i d13; the inverse swaps the signs of i.
+  const double rotr = kInverse ? -d13i : d13i;
+  const double roti = kInverse ? d13r : -d13r;
+  out[0] = s02r + s13r;  // re X0
+  out[1] = d02r + rotr;  // re X1
+  out[2] = s02i + s13i;  // im X0
+  out[3] = d02i + roti;  // im X1
+  out[4] = s02r - s13r;  // re X2
+  out[5] = d02r - rotr;  // re X3
+  out[6] = s02i - s13i;  // im X2
+  out[7] = d02i - roti;  // im X3
+}
+
+// One 8-point butterfly: two 4-point transforms of the even and odd inputs, combined with the
+// eighth roots of unity; 16 doubles out in pair-blocked layout.
+template <bool kInverse>
+inline void Radix8Butterfly(const double* src, int64_t first, int64_t stride, double* out) {
+  constexpr double kHalfRoot = 0.70710678118654752440;  // sqrt(1/2)
+  double xr[8], xi[8];
+  for (int m = 0; m < 8; ++m) {
+    const double* x = src + 2 * (first + m * stride);
+    xr[m] = x[0];
+    xi[m] = x[1];
+  }
+  // E = DFT4 of x0, x2, x4, x6 and O = DFT4 of x1, x3, x5, x7.
+  double er[4], ei[4], odr[4], odi[4];
+  for (int half = 0; half < 2; ++half) {
+    const double* ar = xr + half;
+    const double* ai = xi + half;
+    const double s02r = ar[0] + ar[4], s02i = ai[0] + ai[4];
+    const double d02r = ar[0] - ar[4], d02i = ai[0] - ai[4];
+    const double s13r = ar[2] + ar[6], s13i = ai[2] + ai[6];
+    const double d13r = ar[2] - ar[6], d13i = ai[2] - ai[6];
     const double rotr = kInverse ? -d13i : d13i;
     const double roti = kInverse ? d13r : -d13r;
-    double* d = dst + 8 * g;
-    d[0] = s02r + s13r;  // re X0
-    d[1] = d02r + rotr;  // re X1
-    d[2] = s02i + s13i;  // im X0
-    d[3] = d02i + roti;  // im X1
-    d[4] = s02r - s13r;  // re X2
-    d[5] = d02r - rotr;  // re X3
-    d[6] = s02i - s13i;  // im X2
-    d[7] = d02i - roti;  // im X3
+    double* yr = half == 0 ? er : odr;
+    double* yi = half == 0 ? ei : odi;
+    yr[0] = s02r + s13r;
+    yi[0] = s02i + s13i;
+    yr[1] = d02r + rotr;
+    yi[1] = d02i + roti;
+    yr[2] = s02r - s13r;
+    yi[2] = s02i - s13i;
+    yr[3] = d02r - rotr;
+    yi[3] = d02i - roti;
+  }
+  // t_k = w8^k O_k with w8 = exp(-i pi/4) (forward) or exp(+i pi/4) (inverse).
+  double tr[4], ti[4];
+  tr[0] = odr[0];
+  ti[0] = odi[0];
+  if (kInverse) {
+    tr[1] = kHalfRoot * (odr[1] - odi[1]);
+    ti[1] = kHalfRoot * (odr[1] + odi[1]);
+    tr[2] = -odi[2];
+    ti[2] = odr[2];
+    tr[3] = -kHalfRoot * (odr[3] + odi[3]);
+    ti[3] = kHalfRoot * (odr[3] - odi[3]);
+  } else {
+    tr[1] = kHalfRoot * (odr[1] + odi[1]);
+    ti[1] = kHalfRoot * (odi[1] - odr[1]);
+    tr[2] = odi[2];
+    ti[2] = -odr[2];
+    tr[3] = kHalfRoot * (odi[3] - odr[3]);
+    ti[3] = -kHalfRoot * (odr[3] + odi[3]);
+  }
+  for (int k = 0; k < 4; k += 2) {
+    // Blocks (X k, X k+1) and (X k+4, X k+5).
+    double* low = out + 2 * k;
+    double* high = out + 2 * k + 8;
+    low[0] = er[k] + tr[k];
+    low[1] = er[k + 1] + tr[k + 1];
+    low[2] = ei[k] + ti[k];
+    low[3] = ei[k + 1] + ti[k + 1];
+    high[0] = er[k] - tr[k];
+    high[1] = er[k + 1] - tr[k + 1];
+    high[2] = ei[k] - ti[k];
+    high[3] = ei[k + 1] - ti[k + 1];
   }
 }
 
-// 8-point first stage: two 4-point transforms of the even and odd inputs, combined with the
-// eighth roots of unity. Output in pair-blocked layout.
-template <bool kInverse, bool kGather>
-void FirstStageRadix8(const ComplexPlan& plan, const double* src, double* dst) {
-  constexpr double kHalfRoot = 0.70710678118654752440;  // sqrt(1/2)
-  const int64_t groups = plan.points / 8;
+template <bool kInverse, int kRadix>
+inline void FirstButterfly(const double* src, int64_t first, int64_t stride, double* out) {
+  if constexpr (kRadix == 8) {
+    Radix8Butterfly<kInverse>(src, first, stride, out);
+  } else {
+    Radix4Butterfly<kInverse>(src, first, stride, out);
+  }
+}
+
+// First stage into a separate dst: butterfly g reads the points groupReversed[g] + m N/radix of
+// src, which is the bit-reversed order, and writes the points radix g .. radix g + radix - 1.
+template <bool kInverse, int kRadix>
+void FirstStageGather(const ComplexPlan& plan, const double* src, double* dst) {
+  const int64_t groups = plan.points / kRadix;
   for (int64_t g = 0; g < groups; ++g) {
-    double xr[8], xi[8];
-    for (int m = 0; m < 8; ++m) {
-      const double* x = src + 2 * FirstStageInput<8, kGather>(plan, g, m);
-      xr[m] = x[0];
-      xi[m] = x[1];
+    FirstButterfly<kInverse, kRadix>(src, plan.groupReversed[g], groups, dst + 2 * kRadix * g);
+  }
+}
+
+// First stage in place. With b = log2 radix, split a point's index into its top b bits, middle
+// bits and low b bits: the butterflies whose results have middle bits `mid` read exactly the
+// points whose middle bits are reverse(mid), so the butterflies of mid and reverse(mid) together
+// read and write the same places. They run into a small buffer that is then copied back.
+template <bool kInverse, int kRadix>
+void FirstStageInPlace(const ComplexPlan& plan, double* data) {
+  constexpr int32_t kBits = kRadix == 8 ? 3 : 2;
+  constexpr int32_t kBlock = 2 * kRadix;  // doubles of one butterfly's results
+  const int64_t groups = plan.points / kRadix;
+  const int32_t midBits = plan.order - 2 * kBits;
+  if (midBits < 0) {
+    // Fewer than radix^2 points: gather from a copy.
+    double copy[kRadix * kRadix];
+    std::memcpy(copy, data, sizeof(double) * 2 * static_cast<size_t>(plan.points));
+    FirstStageGather<kInverse, kRadix>(plan, copy, data);
+    return;
+  }
+  double buffer[2 * kRadix * kBlock];
+  const int64_t mids = int64_t{1} << midBits;
+  for (int64_t mid = 0; mid < mids; ++mid) {
+    const int64_t mirror = plan.groupReversed[mid] >> kBits;  // reverse(mid) in midBits bits
+    if (mirror < mid) continue;
+    const int sets = mirror == mid ? 1 : 2;
+    for (int set = 0; set < sets; ++set) {
+      const int64_t middle = set == 0 ? mid : mirror;
+      for (int64_t top = 0; top < kRadix; ++top) {
+        const int64_t g = (top << midBits) | middle;
+        FirstButterfly<kInverse, kRadix>(data, plan.groupReversed[g], groups,
+                                         buffer + (set * kRadix + top) * kBlock);
+      }
     }
-    // E = DFT4 of x0, x2, x4, x6 and O = DFT4 of x1, x3, x5, x7.
-    double er[4], ei[4], odr[4], odi[4];
-    for (int half = 0; half < 2; ++half) {
-      const double* ar = xr + half;
-      const double* ai = xi + half;
-      const double s02r = ar[0] + ar[4], s02i = ai[0] + ai[4];
-      const double d02r = ar[0] - ar[4], d02i = ai[0] - ai[4];
-      const double s13r = ar[2] + ar[6], s13i = ai[2] + ai[6];
-      const double d13r = ar[2] - ar[6], d13i = ai[2] - ai[6];
-      const double rotr = kInverse ? -d13i : d13i;
-      const double roti = kInverse ? d13r : -d13r;
-      double* yr = half == 0 ? er : odr;
-      double* yi = half == 0 ? ei : odi;
-      yr[0] = s02r + s13r;
-      yi[0] = s02i + s13i;
-      yr[1] = d02r + rotr;
-      yi[1] = d02i + roti;
-      yr[2] = s02r - s13r;
-      yi[2] = s02i - s13i;
-      yr[3] = d02r - rotr;
-      yi[3] = d02i - roti;
-    }
-    // t_k = w8^k O_k with w8 = exp(-i pi/4) (forward) or exp(+i pi/4) (inverse).
-    double tr[4], ti[4];
-    tr[0] = odr[0];
-    ti[0] = odi[0];
-    if (kInverse) {
-      tr[1] = kHalfRoot * (odr[1] - odi[1]);
-      ti[1] = kHalfRoot * (odr[1] + odi[1]);
-      tr[2] = -odi[2];
-      ti[2] = odr[2];
-      tr[3] = -kHalfRoot * (odr[3] + odi[3]);
-      ti[3] = kHalfRoot * (odr[3] - odi[3]);
-    } else {
-      tr[1] = kHalfRoot * (odr[1] + odi[1]);
-      ti[1] = kHalfRoot * (odi[1] - odr[1]);
-      tr[2] = odi[2];
-      ti[2] = -odr[2];
-      tr[3] = kHalfRoot * (odi[3] - odr[3]);
-      ti[3] = -kHalfRoot * (odr[3] + odi[3]);
-    }
-    double* d = dst + 16 * g;
-    for (int k = 0; k < 4; k += 2) {
-      // Blocks (X k, X k+1) and (X k+4, X k+5).
-      double* low = d + 2 * k;
-      double* high = d + 2 * k + 8;
-      low[0] = er[k] + tr[k];
-      low[1] = er[k + 1] + tr[k + 1];
-      low[2] = ei[k] + ti[k];
-      low[3] = ei[k + 1] + ti[k + 1];
-      high[0] = er[k] - tr[k];
-      high[1] = er[k + 1] - tr[k + 1];
-      high[2] = ei[k] - ti[k];
-      high[3] = ei[k + 1] - ti[k + 1];
+    for (int set = 0; set < sets; ++set) {
+      const int64_t middle = set == 0 ? mid : mirror;
+      for (int64_t top = 0; top < kRadix; ++top) {
+        const int64_t g = (top << midBits) | middle;
+        std::memcpy(data + kBlock * g, buffer + (set * kRadix + top) * kBlock,
+                    sizeof(double) * kBlock);
+      }
     }
   }
 }
@@ -334,34 +340,39 @@ void Interleave(double* data, int32_t points) {
   for (int32_t p = 0; p < points; p += 2) std::swap(data[2 * p + 1], data[2 * p + 2]);
 }
 
-template <bool kInverse, bool kInterleaveOutput>
-void Transform(const ComplexPlan& plan, const double* src, double* dst) {
-  const int32_t points = plan.points;
-  const bool inPlace = src == dst;
-  if (inPlace) BitReverseInPlace(plan, dst);
+template <bool kInverse>
+void FirstStage(const ComplexPlan& plan, const double* src, double* dst) {
   switch (plan.firstRadix) {
     case 1:
       dst[0] = src[0];
       dst[1] = src[1];
-      return;
+      break;
     case 2:
       FirstStageRadix2(src, dst);
       break;
     case 4:
-      if (inPlace) {
-        FirstStageRadix4<kInverse, false>(plan, dst, dst);
+      if (src == dst) {
+        FirstStageInPlace<kInverse, 4>(plan, dst);
       } else {
-        FirstStageRadix4<kInverse, true>(plan, src, dst);
+        FirstStageGather<kInverse, 4>(plan, src, dst);
       }
       break;
     default:
-      if (inPlace) {
-        FirstStageRadix8<kInverse, false>(plan, dst, dst);
+      if (src == dst) {
+        FirstStageInPlace<kInverse, 8>(plan, dst);
       } else {
-        FirstStageRadix8<kInverse, true>(plan, src, dst);
+        FirstStageGather<kInverse, 8>(plan, src, dst);
       }
       break;
   }
+}
+
+// The radix-4 stages after the first stage; the last one restores the interleaved layout when
+// asked.
+template <bool kInverse, bool kInterleaveOutput>
+void LaterStages(const ComplexPlan& plan, double* dst) {
+  const int32_t points = plan.points;
+  if (points == 1) return;
   int32_t quarter = plan.firstRadix;
   if (4 * quarter > points) {
     if (kInterleaveOutput) Interleave(dst, points);
@@ -373,6 +384,12 @@ void Transform(const ComplexPlan& plan, const double* src, double* dst) {
     twiddles += 6 * quarter;
   }
   Radix4Stage<kInverse, kInterleaveOutput>(dst, points, quarter, twiddles);
+}
+
+template <bool kInverse, bool kInterleaveOutput>
+void Transform(const ComplexPlan& plan, const double* src, double* dst) {
+  FirstStage<kInverse>(plan, src, dst);
+  LaterStages<kInverse, kInterleaveOutput>(plan, dst);
 }
 
 }  // namespace

@@ -18,10 +18,8 @@ struct ComplexPlan {
   int32_t order;
   int32_t points;
   int32_t firstRadix;             // 4, or 8 for odd orders (2 for 2 points, 1 for 1)
-  int32_t swapCount;              // pairs exchanged by an in-place bit reversal
   const int32_t* groupReversed;   // per first-stage butterfly g: g reversed in order - log2 radix
                                   // bits, the first of its inputs
-  const int32_t* swapPairs;       // swapCount pairs (i, j), i < j, of bit-reversed places
   const double* stageTwiddles;    // the radix-4 stages' factors, stage after stage
 };
 
