@@ -213,7 +213,10 @@ class SequenceRun {
         OnEach([&](DirectHost& h) { WithoutAllocation("Reset", [&] { h.table().reset(h.effect()); }); });
         break;
       case Op::RegisterProperties:
-        OnEach([&](DirectHost& h) { h.table().registerProperties(h.effect()); });
+        OnEach([&](DirectHost& h) {
+          h.table().registerProperties(h.effect());
+          if (h.badDescriptors() != 0) Violation("a property descriptor's text is not zero-terminated");
+        });
         break;
       case Op::GetPinName: {
         const int32_t index = in_.Int(), direction = in_.Int();

@@ -1,6 +1,7 @@
 #include "direct_host.h"
 
 #include <algorithm>
+#include <cstring>
 
 extern "C" QVEffect* LoadEffect(QVHostCallback callback, int32_t b, int32_t c) noexcept;
 extern "C" int32_t UnLoadEffect(QVEffect* effect) noexcept;
@@ -14,6 +15,31 @@ namespace {
 std::vector<DirectHost*> hosts;
 DirectHost* loadingHost = nullptr;
 std::map<const QVEffect*, DirectHost*> hostOf;
+
+// Reads every byte a property descriptor and its kind record hand over, and every option's
+// value, as a host that copies them would; a record shorter than it claims meets the address
+// checker. Returns false for a text that is not zero-terminated in its field.
+bool ReadDescriptor(intptr_t address) {
+  if (address == 0) return true;
+  const auto* d = reinterpret_cast<const QVPropertyDescriptor*>(address);
+  volatile uint8_t sink = 0;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(d);
+  for (size_t i = 0; i < sizeof *d; ++i) sink = sink ^ bytes[i];
+  if (std::memchr(d->label, 0, sizeof d->label) == nullptr) return false;
+  if (d->kindRecord == 0) return true;
+  const auto* kind = reinterpret_cast<const int32_t*>(d->kindRecord);
+  const auto* kindBytes = reinterpret_cast<const uint8_t*>(d->kindRecord);
+  for (int32_t i = 0; i < kind[1]; ++i) sink = sink ^ kindBytes[i];
+  if (kind[0] == QVKindOptionList) {
+    const auto* list = reinterpret_cast<const QVOptionList*>(d->kindRecord);
+    const auto* entries = reinterpret_cast<const QVOptionEntry*>(list->entries);
+    for (int32_t i = 0; i < list->count; ++i) {
+      if (std::memchr(entries[i].text, 0, sizeof entries[i].text) == nullptr) return false;
+      sink = sink ^ static_cast<uint8_t>(*reinterpret_cast<const int32_t*>(entries[i].value));
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -79,6 +105,10 @@ int32_t DirectHost::Answer(int32_t code, int32_t a, intptr_t b) {
       record->valueCount = record->valueCount2 = known->second.count;
       return 0;
     }
+    case QVCodeAddProperty:
+    case QVCodePropertyEnabled:
+      if (!ReadDescriptor(b)) ++badDescriptors_;
+      return 0;
     case QVCodePropertyChanged:
       changes_.push_back(a);
       return 0;

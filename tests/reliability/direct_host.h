@@ -71,6 +71,8 @@ class DirectHost {
   // Identifiers sent with code 29, in order, since the last ClearNotices.
   const std::vector<int32_t>& changeNotices() const { return changes_; }
   void ClearNotices() { changes_.clear(); }
+  // Property descriptors (codes 27 and 30) with a text not terminated in its field.
+  int32_t badDescriptors() const { return badDescriptors_; }
 
  private:
   static int32_t Callback(QVEffect* effect, int32_t code, int32_t a, intptr_t b);
@@ -83,6 +85,7 @@ class DirectHost {
   std::vector<std::vector<double>> inputs_, outputs_;
   std::vector<bool> outputPresent_;
   std::vector<int32_t> changes_;
+  int32_t badDescriptors_ = 0;
 };
 
 }  // namespace reliability
