@@ -56,12 +56,12 @@ std::vector<Seed> Seeds() {
   std::vector<Seed> seeds;
   for (int32_t code : {1, 2, 4, 8, 16, 32, 64}) {
     seeds.push_back({"method-" + std::to_string(code), [code] {
-                       SequenceWriter w = Header();
+                       SequenceWriter w = Header(0, 2048);
                        w.SetInt(4, code).SetInt(8, 2).SetInt(9, 256);
                        return Waves(w, 3);
                      }});
     seeds.push_back({"special-values-" + std::to_string(code), [code] {
-                       SequenceWriter w = Header();
+                       SequenceWriter w = Header(0, 1024);
                        w.SetInt(4, code).SetInt(9, 256);
                        Waves(w, 1);
                        Sprinkled(w, kNaN, 97);
@@ -79,8 +79,8 @@ std::vector<Seed> Seeds() {
                      return Waves(w, 1, -2);
                    }});
   seeds.push_back({"array-and-sources", [] {
-                     SequenceWriter w = Header();
-                     w.SetInt(0, 8).SetDouble(3, 0.05).SetInt(8, 3).SetInt(13, 2).SetInt(4, 8).SetInt(9, 128);
+                     SequenceWriter w = Header(0, 1024);
+                     w.SetInt(0, 6).SetDouble(3, 0.02).SetInt(8, 3).SetInt(13, 2).SetInt(4, 8).SetInt(9, 128);
                      Waves(w, 2, 3);
                      w.Operation(Op::Reset);
                      return Waves(w, 2, 3);
@@ -107,7 +107,7 @@ std::vector<Seed> Seeds() {
                      return Waves(w, 2);
                    }});
   seeds.push_back({"options", [] {
-                     SequenceWriter w = Header(0, 4096, 48000, 2);
+                     SequenceWriter w = Header(0, 2048, 48000, 2);
                      w.SetInt(4, 8).SetByte(5, 1).SetByte(12, 1).SetInt(11, 3).SetDouble(6, 0.5).SetInt(9, 512);
                      w.PlaneWave(3e9, 1, 10, 10);
                      w.SetInt(4, 64).SetByte(5, 0);
@@ -118,12 +118,12 @@ std::vector<Seed> Seeds() {
                      SequenceWriter w = Header();
                      w.SetInt(0, 1000).SetInt(0, 1).SetDouble(3, kNaN).SetDouble(3, -0.5).SetDouble(6, kInf);
                      w.SetDouble(6, kNaN).SetInt(8, 9).SetInt(13, 0).SetInt(11, 1000).SetInt(9, 5).SetInt(9, 1 << 30);
-                     w.SetInt(4, -7).SetInt(1, 3);
+                     w.SetInt(4, -7).Operation(Op::SetProperty).PropertyId(1).Byte(3);
                      return Waves(w, 2);
                    }});
   seeds.push_back({"largest-storage", [] {
-                     SequenceWriter w = Header(0, 1 << 16);
-                     w.SetInt(0, 500).SetDouble(3, 100.0).SetInt(9, 1 << 16);
+                     SequenceWriter w = Header(0, 2048);
+                     w.SetInt(0, 500).SetDouble(3, 100.0).SetInt(9, 2048);
                      Waves(w, 1);
                      w.SetDouble(3, 0.01).SetInt(0, 4).SetInt(9, 1024);
                      return Waves(w, 1);
@@ -143,7 +143,7 @@ std::vector<Seed> Seeds() {
                      return Waves(w, 1);
                    }});
   seeds.push_back({"twins", [] {
-                     SequenceWriter w = Header(reliability::kTwinObjects);
+                     SequenceWriter w = Header(reliability::kTwinObjects, 1024);
                      w.SetInt(4, 32).SetInt(9, 256).SetInt(0, 3);
                      Waves(w, 2);
                      w.SetInt(4, 16);

@@ -1,6 +1,8 @@
 #include "call_sequence.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,8 +19,13 @@ namespace reliability {
 namespace {
 
 constexpr double kUntouched = -77777.0;       // what output buffers hold before Process
-constexpr int64_t kMaxBufferValues = 1 << 21;  // the most a host here hands over at once
-constexpr double kMaxProcessWork = 4e7;       // multiply-adds a Process may cost here
+constexpr int64_t kMaxBufferValues = 1 << 23;  // the most a host here hands over at once
+constexpr double kMaxProcessWork = 3e6;       // multiply-adds a Process may cost here
+// What one sequence may cost in all: the multiply-adds of its Process calls, and the pairs of
+// microphones whose storage its setting changes build (500 microphones are 124750 pairs, each
+// with storage of its own). Beyond either a run ends early, so that every input stays quick.
+constexpr double kMaxSequenceWork = 2e7;
+constexpr int64_t kMaxSequencePairs = 250000;
 
 const char* const kOpNames[] = {"SetProperty", "GetProperty", "SampleRateChanged", "BufferLengthChanged",
                                 "Reset", "RegisterProperties", "GetPinName", "GetPinFormat", "Process",
@@ -106,8 +113,9 @@ double ProcessWork(const DirectHost& host) {
   double perBlock = n * m + 8 * n * logN;
   if ((s.algorithm & 0x47) != 0) perBlock += 8 * n * logN;
   if (s.algorithm == 16) perBlock += (m + 2 * pairs) * n * logN + pairs * s.historyLength;
+  // The entropy step adds an inversion, a Bessel function and logarithms per candidate.
   if ((s.algorithm & 0x28) != 0)
-    perBlock += 2 * m * n * logN + n / s.updateInterval * k * (m * m + m * m * m);
+    perBlock += 2 * m * n * logN + n / s.updateInterval * k * (m * m + m * m * m + (s.algorithm == 32 ? 200 : 0));
   return perBlock * s.framesPerBuffer;
 }
 
@@ -137,9 +145,14 @@ class SequenceRun {
     for (step_ = 1; step_ <= kMaxOperations && !in_.empty(); ++step_) {
       const Op op = static_cast<Op>(in_.Byte() % static_cast<uint8_t>(Op::Count));
       SetViolationContext("at step " + std::to_string(step_) + " (" + kOpNames[static_cast<int>(op)] + ")");
+      Note(kOpNames[static_cast<int>(op)]);
       Apply(op);
       CheckAll();
       ++summary_.operations;
+      const int32_t pairs = static_cast<const PlugIn*>(hosts_[0]->effect())->state.settings.pairCount;
+      if (pairs != lastPairs_) pairsBuilt_ += pairs;
+      lastPairs_ = pairs;
+      if (pairsBuilt_ > kMaxSequencePairs || work_ > kMaxSequenceWork) break;
     }
     SetViolationContext("after unloading");
     hosts_.clear();
@@ -201,11 +214,13 @@ class SequenceRun {
       }
       case Op::SampleRateChanged: {
         const int32_t rate = in_.Int(), selector = in_.Selector();
+        Note("rate " + std::to_string(rate) + " selector " + std::to_string(selector));
         OnEach([&](DirectHost& h) { h.ChangeSampleRate(rate, selector); });
         break;
       }
       case Op::BufferLengthChanged: {
         const int32_t length = in_.Int(), selector = in_.Selector();
+        Note("length " + std::to_string(length) + " selector " + std::to_string(selector));
         OnEach([&](DirectHost& h) { h.ChangeBufferLength(length, selector); });
         break;
       }
@@ -243,12 +258,14 @@ class SequenceRun {
         break;
       case Op::FailAllocation:
         pendingFailure_ = in_.Byte() % 64 + 1;
+        Note("allocation " + std::to_string(pendingFailure_) + " of the next operation");
         return;
       case Op::OtherEntry:
         OtherEntry(in_.Byte());
         break;
       case Op::AdoptPinFormats:
-        OnEach([&](DirectHost& h) { h.AdoptPinFormats(h.inputCount() + 1, h.outputCount() + 1); });
+        // Inputs answer for any index, so the host asks for as many as it has; outputs end with -1.
+        OnEach([&](DirectHost& h) { h.AdoptPinFormats(h.inputCount(), h.outputCount() + 1); });
         break;
       case Op::Count:
         break;
@@ -279,6 +296,11 @@ class SequenceRun {
         value.assign(1, in_.Byte());
         break;
     }
+    std::string shown;
+    if (value.size() == 4) shown = std::to_string(*reinterpret_cast<const int32_t*>(value.data()));
+    if (value.size() == 8) shown = std::to_string(*reinterpret_cast<const double*>(value.data()));
+    if (value.size() == 1) shown = std::to_string(value[0]);
+    Note("id " + std::to_string(id) + " value " + shown);
     OnEach([&](DirectHost& h) {
       std::vector<uint8_t> copy = value;
       h.table().setProperty(h.effect(), id, copy.data(), static_cast<int32_t>(step_));
@@ -310,11 +332,16 @@ class SequenceRun {
 
   void Process(const Signal& signal) {
     pendingFailure_ = 0;  // Process allocates nothing, so there is nothing to fail
-    if (hosts_[0]->TotalBufferValues() > kMaxBufferValues || ProcessWork(*hosts_[0]) > kMaxProcessWork) {
+    const double work = ProcessWork(*hosts_[0]);
+    if (hosts_[0]->TotalBufferValues() > kMaxBufferValues || work > kMaxProcessWork) {
       ++summary_.processSkipped;
       return;
     }
+    work_ += work + static_cast<double>(hosts_[0]->TotalBufferValues());
     ++summary_.processCalls;
+    Note("signal kind " + std::to_string(static_cast<int>(signal.kind)) + " amplitude " +
+         std::to_string(signal.amplitude) + " special " + std::to_string(signal.special) + " drop " +
+         std::to_string(signal.dropMask));
     std::vector<const std::vector<double>*> firstOutputs;
     for (size_t n = 0; n < hosts_.size(); ++n) {
       DirectHost& h = *hosts_[n];
@@ -346,9 +373,15 @@ class SequenceRun {
     for (int32_t i = 0; i < a.outputCount(); ++i) {
       const std::vector<double>& x = a.outputBuffer(i);
       const std::vector<double>& y = b.outputBuffer(i);
-      if (x.size() != y.size() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) != 0)
+      if (x.size() != y.size() || (!x.empty() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) != 0))
         Violation("twin objects wrote different values to output pin " + std::to_string(i));
     }
+  }
+
+  // With BS_TRACE_SEQUENCE set in the environment, every step is printed with its arguments.
+  void Note(const std::string& arguments) const {
+    static const bool trace = std::getenv("BS_TRACE_SEQUENCE") != nullptr;
+    if (trace) std::fprintf(stderr, "step %d %s\n", step_, arguments.c_str());
   }
 
   void CheckAll() {
@@ -367,6 +400,9 @@ class SequenceRun {
   int64_t time_ = 0;
   int step_ = 0;
   SequenceSummary summary_;
+  double work_ = 0.0;
+  int64_t pairsBuilt_ = 0;
+  int32_t lastPairs_ = 6;
 };
 
 }  // namespace

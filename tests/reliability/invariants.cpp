@@ -15,11 +15,13 @@ namespace {
 constexpr char kWarningText[] = "WARNING: FrameSize must be pot2!!!!";
 constexpr int32_t kTextBytes = 1024;
 
-std::string violationContext;
+// A fixed field rather than a string: setting it allocates nothing, so a run's allocations
+// balance and the fuzzer has no reason to suspect a leak.
+char violationContext[160] = "";
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-bool IsDirection(double v) { return v == 999.0 || (std::isfinite(v) && v >= -90.0 && v <= 90.0); }
+bool IsAngle(double v) { return std::isfinite(v) && v >= -90.0 && v <= 90.0; }
 
 std::string Describe(double v) {
   char text[40];
@@ -51,8 +53,10 @@ std::string ReadText(DirectHost& host) {
   return std::string(text.data());
 }
 
-void CheckText(const std::string& text, int32_t numSources) {
+void CheckText(const std::string& text, int32_t numSources, bool incomplete) {
   if (text == kWarningText) return;
+  // While storage is missing the text may say so instead of showing stale directions.
+  if (incomplete && text.rfind("WARNING: ", 0) == 0) return;
   int32_t count = 0;
   size_t start = 0;
   while (true) {
@@ -60,7 +64,7 @@ void CheckText(const std::string& text, int32_t numSources) {
     const std::string field = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     char* end = nullptr;
     const double v = std::strtod(field.c_str(), &end);
-    if (field.empty() || end != field.c_str() + field.size() || !IsDirection(v))
+    if (field.empty() || end != field.c_str() + field.size() || !IsAngle(v))
       Violation("direction text \"" + text + "\" holds \"" + field + "\"");
     ++count;
     if (bar == std::string::npos) break;
@@ -85,10 +89,12 @@ int64_t NonNegative(int64_t v) { return v < 0 ? 0 : v; }
 
 }  // namespace
 
-void SetViolationContext(const std::string& where) { violationContext = where; }
+void SetViolationContext(const std::string& where) {
+  std::snprintf(violationContext, sizeof violationContext, "%s", where.c_str());
+}
 
 void Violation(const std::string& what) {
-  std::fprintf(stderr, "invariant broken %s: %s\n", violationContext.c_str(), what.c_str());
+  std::fprintf(stderr, "invariant broken %s: %s\n", violationContext, what.c_str());
   std::fflush(stderr);
   std::abort();
 }
@@ -123,7 +129,7 @@ PropertySnapshot CheckProperties(DirectHost& host) {
   Within("update interval", p.updateInterval, 1, 200);
   Within("Current Source", p.currentSource, 1, p.numSources);
   if (!IsPowerOfTwo(p.blockLength)) Violation("Signal Length " + std::to_string(p.blockLength) + " not a power of two");
-  CheckText(p.text, p.numSources);
+  CheckText(p.text, p.numSources, StorageIncomplete(host));
   for (int32_t id : {1, 7, 14, -1, 255, 1 << 20}) CheckUnknownIdentifier(host, id);
   return p;
 }
@@ -206,7 +212,7 @@ void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched)
       frames = &doa;
       for (size_t k = 0; k < doa.size(); ++k) {
         const int32_t slot = static_cast<int32_t>(k % 4);
-        if (!IsDirection(doa[k]) || (slot >= p.numSources && doa[k] != 999.0))
+        if (slot < p.numSources ? !IsAngle(doa[k]) : doa[k] != 999.0)
           Violation("DOA pin value " + std::to_string(k) + " = " + Describe(doa[k]) + " with " +
                     std::to_string(p.numSources) + " sources");
       }
@@ -217,7 +223,7 @@ void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched)
   if (sourcePin < host.outputCount() && host.HasOutputBuffer(sourcePin) && !host.outputBuffer(sourcePin).empty()) {
     const double v = host.outputBuffer(sourcePin)[0];
     if (!SameBits(v, untouched)) {
-      if (!IsDirection(v)) Violation("Source Direction = " + Describe(v));
+      if (!IsAngle(v)) Violation("Source Direction = " + Describe(v));
       if (frames != nullptr && !frames->empty() &&
           !SameBits(v, (*frames)[frames->size() - 4 + static_cast<size_t>(p.currentSource - 1)]))
         Violation("Source Direction differs from the last frame's slot " + std::to_string(p.currentSource - 1));

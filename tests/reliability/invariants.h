@@ -34,8 +34,8 @@ PropertySnapshot CheckProperties(DirectHost& host);
 // with the settings (microphone count, layout, frames per host buffer).
 void CheckPins(DirectHost& host, const PropertySnapshot& p);
 
-// After Process: every direction on the DOA and "Source Direction" pins is a finite angle in
-// [-90, 90] or 999, slots beyond numSources hold 999, the single value repeats the chosen slot
+// After Process: on the DOA pin every slot below numSources holds a finite angle in [-90, 90]
+// and every other slot 999; "Source Direction" holds such an angle and repeats the chosen slot
 // of the last frame, and each copy pin repeats its input. `untouched` is the value the output
 // buffers held before the call; a pin is either wholly untouched or wholly written.
 void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched);

@@ -43,8 +43,10 @@ uint8_t SequenceReader::Byte() {
 }
 
 int32_t SequenceReader::Int() {
+  // Small values weigh more than raw ones: most raw integers are limited to the same largest
+  // setting, whose storage is slow to build under the checkers.
   const uint8_t tag = Byte();
-  switch (tag % 4) {
+  switch (tag % 8 < 4 ? tag % 8 : 2) {
     case 0: {
       int32_t v;
       Raw(&v, sizeof v);

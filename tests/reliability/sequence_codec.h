@@ -3,7 +3,8 @@
 //
 // A value is a tag byte and its operand: tag % 4 == 0 takes the raw little-endian bytes, 1 picks
 // an entry of a table of edge values, 2 a small signed value from one byte, 3 a scaled value
-// (a power of two for integers, a signed byte times a power of two for doubles).
+// (a power of two for integers, a signed byte times a power of two for doubles). For integers
+// tag % 8 of 4 to 7 also reads a small signed value.
 #pragma once
 
 #include <cstddef>
