@@ -36,7 +36,7 @@ constexpr int32_t kBlock = 1024;
 constexpr int32_t kRate = 48000;
 constexpr double kSpacing = 0.05;
 constexpr double kFullScale = 32767.0;  // the host delivers 16-bit integer samples
-constexpr double kSeconds = 0.6;
+constexpr double kSeconds = 0.5;
 constexpr double kResidueDegrees = 0.5;
 
 struct SceneRun {
