@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dft_reference.h"
+#include "dsp/fft_setup.h"
 #include "test_allocator.h"
 
 namespace {
@@ -264,6 +265,68 @@ TEST(FftCreate, AllocationFailureReturnsNoMemoryAndKeepsNothing) {
       EXPECT_EQ(failing.outstandingBytes(), 0) << order << " " << k;
     }
   }
+}
+
+// The record's documented fields for every scaling code; the hint changes nothing.
+TEST(FftSetupRecord, HoldsTheDocumentedFields) {
+  struct Case { int32_t scaling, forwardScaled, inverseScaled; double factor; };
+  const int32_t order = 6;
+  for (const Case c : {Case{1, 1, 0, 1.0 / 64}, Case{2, 0, 1, 1.0 / 64},
+                       Case{4, 1, 1, 1.0 / 8}, Case{8, 0, 0, 0.0}}) {
+    dsp::RealFftSetup* real = nullptr;
+    dsp::ComplexFftSetup* complex = nullptr;
+    ASSERT_EQ(dsp::RealFftCreate(&real, order, c.scaling, 12345), dsp::StatusOk);
+    ASSERT_EQ(dsp::ComplexFftCreate(&complex, order, c.scaling, -7), dsp::StatusOk);
+    const dsp::FftSetupRecord* records[2] = {real, complex};
+    for (const dsp::FftSetupRecord* r : records) {
+      EXPECT_EQ(r->order, order);
+      EXPECT_EQ(r->forwardScaled, c.forwardScaled) << c.scaling;
+      EXPECT_EQ(r->inverseScaled, c.inverseScaled) << c.scaling;
+      EXPECT_EQ(r->scaleFactor, c.factor) << c.scaling;
+      EXPECT_EQ(r->workSize, 0);
+      EXPECT_EQ(r->ownsMemory, 1);
+      EXPECT_EQ(r->memoryBlock, static_cast<const void*>(r));
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % 64, 0u);
+    }
+    EXPECT_EQ(real->kind, 9);
+    EXPECT_EQ(complex->kind, 7);
+    EXPECT_EQ(real->hint, 12345);
+    EXPECT_EQ(complex->hint, -7);
+
+    RealSetup plain(order, c.scaling);  // hint 0
+    const std::vector<double> block = RandomValues(64, 5);
+    std::vector<double> withHint(64), without(64);
+    ASSERT_EQ(dsp::RealFftForward(block.data(), withHint.data(), real, nullptr), 0);
+    ASSERT_EQ(dsp::RealFftForward(block.data(), without.data(), plain.setup, nullptr), 0);
+    EXPECT_EQ(withHint, without);
+    dsp::RealFftDestroy(real);
+    dsp::ComplexFftDestroy(complex);
+  }
+}
+
+// Destruction clears the kind, so a second destruction (or any use) is refused. The released
+// block stays readable here only because the test allocator keeps it.
+TEST(FftSetupRecord, DestroyedRecordsAreRefused) {
+  TestAllocator keeping(0, true);
+  dsp::RealFftSetup* real = nullptr;
+  dsp::ComplexFftSetup* complex = nullptr;
+  ASSERT_EQ(dsp::RealFftCreate(&real, 5, 2, 0), dsp::StatusOk);
+  ASSERT_EQ(dsp::ComplexFftCreate(&complex, 5, 2, 0), dsp::StatusOk);
+  EXPECT_EQ(keeping.outstandingBlocks(), 2);
+  EXPECT_EQ(dsp::RealFftDestroy(real), dsp::StatusOk);
+  EXPECT_EQ(dsp::ComplexFftDestroy(complex), dsp::StatusOk);
+  EXPECT_EQ(keeping.outstandingBlocks(), 0);
+  EXPECT_EQ(real->kind, 0);
+  EXPECT_EQ(complex->kind, 0);
+  EXPECT_EQ(dsp::RealFftDestroy(real), dsp::StatusWrongSetup);
+  EXPECT_EQ(dsp::ComplexFftDestroy(complex), dsp::StatusWrongSetup);
+  std::vector<double> dst(32, kCanary);
+  const std::vector<double> src = RandomValues(32, 8);
+  EXPECT_EQ(dsp::RealFftForward(src.data(), dst.data(), real, nullptr), dsp::StatusWrongSetup);
+  EXPECT_EQ(dst, std::vector<double>(32, kCanary));
+  int32_t bytes = -1;
+  EXPECT_EQ(dsp::ComplexFftWorkSize(complex, &bytes), dsp::StatusWrongSetup);
+  EXPECT_EQ(bytes, -1);
 }
 
 TEST(FftSetupOperations, RefuseNullAndWrongKinds) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dsp/allocator.h"
 
@@ -18,6 +19,8 @@ int64_t liveBlocks = 0;
 int64_t liveBytes = 0;
 size_t latestRequest = 0;
 void* latestBlock = nullptr;
+bool keepReleasedBlocks = false;
+std::vector<void*> keptBlocks;
 
 void* CountingAllocate(size_t bytes) {
   ++requests;
@@ -38,13 +41,18 @@ void CountingRelease(void* block) {
   std::memcpy(&bytes, raw, sizeof bytes);
   --liveBlocks;
   liveBytes -= static_cast<int64_t>(bytes);
-  std::free(raw);
+  if (keepReleasedBlocks) {
+    keptBlocks.push_back(raw);
+  } else {
+    std::free(raw);
+  }
 }
 
 }  // namespace
 
-TestAllocator::TestAllocator(int64_t failAt) {
+TestAllocator::TestAllocator(int64_t failAt, bool keepReleased) {
   failAtRequest = failAt;
+  keepReleasedBlocks = keepReleased;
   requests = 0;
   liveBlocks = 0;
   liveBytes = 0;
@@ -53,7 +61,12 @@ TestAllocator::TestAllocator(int64_t failAt) {
   dsp::SetAllocatorHooks(CountingAllocate, CountingRelease);
 }
 
-TestAllocator::~TestAllocator() { dsp::SetAllocatorHooks(nullptr, nullptr); }
+TestAllocator::~TestAllocator() {
+  dsp::SetAllocatorHooks(nullptr, nullptr);
+  for (void* raw : keptBlocks) std::free(raw);
+  keptBlocks.clear();
+  keepReleasedBlocks = false;
+}
 
 int64_t TestAllocator::allocations() const { return requests; }
 int64_t TestAllocator::outstandingBlocks() const { return liveBlocks; }

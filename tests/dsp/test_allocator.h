@@ -10,7 +10,9 @@ namespace dsp_test {
 class TestAllocator {
  public:
   // failAt = k > 0 makes the k-th allocation through the hooks return null; 0 never fails.
-  explicit TestAllocator(int64_t failAt = 0);
+  // keepReleased leaves released blocks readable until the allocator goes out of scope, so that
+  // a test can look at a record after it was given back.
+  explicit TestAllocator(int64_t failAt = 0, bool keepReleased = false);
   ~TestAllocator();
   TestAllocator(const TestAllocator&) = delete;
   TestAllocator& operator=(const TestAllocator&) = delete;
