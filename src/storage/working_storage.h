@@ -62,4 +62,14 @@ struct WorkingStorage {
   int32_t* peakIndexScratch;
   double* peakValueScratch;
   double* correlationWindow;
+
+  // The number of arrays behind each array of references, recorded when it was obtained, so
+  // that a release gives back exactly the arrays that were built.
+  int32_t channelSpectrumCount;
+  int32_t cepstrumAverageCount;
+  int32_t channelBufferCount;
+  int32_t correlationMatrixCount;
+  int32_t smoothedMatrixCount;
+  int32_t coefficientMatrixCount;
+  int32_t pairDelaysCount;
 };
