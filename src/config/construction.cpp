@@ -1,6 +1,8 @@
 #include "config/construction.h"
 
 #include "config/geometry.h"
+#include "config/storage_for_settings.h"
+#include "storage/storage_groups.h"
 
 namespace {
 
@@ -42,7 +44,9 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
 
   s.cepstralFactor = 0.06;
   s.framesPerBuffer = FramesPerBuffer(s.hostBufferLength, kDefaultBlockLength);
-  for (double& d : p.doaOutput) d = 0.0;
+  // Slot 0 holds the one source's direction, 0 until a block is processed; the slots beyond
+  // numSources are empty from the start, as in every output frame.
+  for (int32_t i = 0; i < kDirectionSlots; ++i) p.doaOutput[i] = i < s.numSources ? 0.0 : kEmptySlotValue;
 
   // maxLag, maxTotalLag, historyLength, outerPair, pairCount, entropyOrder, entropyConstant.
   RecomputeGeometry(s);
@@ -64,13 +68,13 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
 
   // Working storage, in this order: the pair group, the block group, the lag group (each
   // also builds the groups it depends on). Any failure returns false here.
-
-  return true;
+  e.storageIncomplete = !BuildAllStorage(e.storage, ShapeOf(s));
+  return !e.storageIncomplete;
 }
 
 void ReleaseEffectState(EffectState& e) {
   // Working storage, in this order: the pair group (with the microphone and history groups),
   // peakIndexScratch, peakValueScratch and correlationWindow, then the block group (with the
   // two transform set-ups).
-  (void)e;
+  ReleaseAllStorage(e.storage);
 }

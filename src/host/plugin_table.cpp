@@ -4,6 +4,7 @@
 
 #include "config/construction.h"
 #include "config/pins.h"
+#include "config/property_handlers.h"
 #include "host/base_effect.h"
 #include "host/plugin.h"
 
@@ -43,13 +44,12 @@ int32_t QV_THISCALL PlugInChangeOutputPinCount(QVEffect* self, int32_t, int32_t)
   return self->table->sendCode130(self);
 }
 
-// Settings: answered by the base until the setting handlers are wired in here.
-void QV_THISCALL PlugInSetProperty(QVEffect* self, int32_t id, const void* value, int32_t extra) noexcept {
-  BaseSetProperty(self, id, value, extra);
+void QV_THISCALL PlugInSetProperty(QVEffect* self, int32_t id, const void* value, int32_t) noexcept {
+  SetProperty(AsPlugIn(self)->state, self, id, value);
 }
 
 int32_t QV_THISCALL PlugInGetProperty(QVEffect* self, int32_t id, void* result) noexcept {
-  return BaseGetProperty(self, id, result);
+  return GetProperty(AsPlugIn(self)->state, id, result);
 }
 
 int32_t QV_THISCALL PlugInGetPinFormat(QVEffect* self, int32_t index, int32_t direction,
@@ -58,15 +58,15 @@ int32_t QV_THISCALL PlugInGetPinFormat(QVEffect* self, int32_t index, int32_t di
 }
 
 void QV_THISCALL PlugInSampleRateChanged(QVEffect* self, int32_t rate, int32_t selector) noexcept {
-  BaseSampleRateChanged(self, rate, selector);
+  SampleRateChanged(AsPlugIn(self)->state, self, rate, selector);
 }
 
 void QV_THISCALL PlugInBufferLengthChanged(QVEffect* self, int32_t length, int32_t selector) noexcept {
-  BaseBufferLengthChanged(self, length, selector);
+  BufferLengthChanged(AsPlugIn(self)->state, self, length, selector);
 }
 
 void QV_THISCALL PlugInRegisterProperties(QVEffect* self) noexcept {
-  BaseRegisterProperties(self);
+  RegisterProperties(AsPlugIn(self)->state, self);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(Construction, BasePartKeepsTheUnusedWordsAsTheMemoryHeldThem) {
   EXPECT_EQ(p->hostCallback, &RecordingHost::Callback);
   // Everything the plug-in owns starts at zero, whatever the memory held.
   EXPECT_EQ(p->state.storageIncomplete, false);
-  EXPECT_EQ(p->state.storage.pairBaselines, nullptr);
+  EXPECT_NE(p->state.storage.pairBaselines, nullptr);  // built at construction
   EXPECT_EQ(p->state.processing.updateCounter, 0);
   EXPECT_EQ(UnLoadEffect(p), 1);
   EXPECT_EQ(MarkingAllocator::outstanding, 0);

@@ -40,7 +40,9 @@ TEST(Construction, EveryDefault) {
   EXPECT_NEAR(s.entropyConstant, 389.636, 1e-3);
   EXPECT_EQ(s.preWhitening, 0);
   EXPECT_EQ(s.currentSource, 1);
-  for (double d : q.doaOutput) EXPECT_EQ(d, 0.0);
+  // One source: slot 0 starts at 0, the empty slots at 999.
+  EXPECT_EQ(q.doaOutput[0], 0.0);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(q.doaOutput[i], 999.0) << i;
   for (const auto& slot : q.doaHistory)
     for (double d : slot) EXPECT_EQ(d, 0.0);
   EXPECT_EQ(q.noiseEnergySmoothing, 0.75);
@@ -48,8 +50,9 @@ TEST(Construction, EveryDefault) {
   EXPECT_EQ(s.noiseReferenceLevel, 1024.0);
   EXPECT_EQ(q.noiseEnergy, 2147483648.0);
   EXPECT_EQ(q.noiseEnergyFloor, 2147483648.0 / 64);
-  EXPECT_EQ(p->state.storage.channelBuffer, nullptr);
-  EXPECT_EQ(p->state.storage.realFftSetup, nullptr);
+  // The working storage is built at construction.
+  EXPECT_NE(p->state.storage.channelBuffer, nullptr);
+  EXPECT_NE(p->state.storage.realFftSetup, nullptr);
   EXPECT_EQ(UnLoadEffect(p), 1);
 }
 

@@ -9,71 +9,24 @@
 #include <vector>
 
 #include "block_registry.h"
+#include "storage_items.h"
 #include "dsp/fft.h"
 
 namespace {
 
 using storage_test::BlockRegistry;
 
-enum Group { Microphone, History, Pair, Block, Lag };
-
-// One reference of the working storage with the size the storage contract gives it.
-struct Item {
-  Group group;
-  std::string name;
-  const void* ref;
-  int64_t bytes;            // -1: a transform set-up, whose size is the set-up's own business
-  bool references = false;  // an array of references to further arrays
-};
+using storage_test::Block;
+using storage_test::Group;
+using storage_test::History;
+using storage_test::Item;
+using storage_test::ItemsOf;
+using storage_test::Lag;
+using storage_test::Microphone;
+using storage_test::Pair;
 
 constexpr int64_t kD = sizeof(double);
 constexpr int64_t kPtr = sizeof(void*);
-
-void AddArrays(std::vector<Item>& items, Group g, const std::string& name, double* const* refs, int32_t count,
-               int64_t length) {
-  items.push_back({g, name, refs, count * kPtr, true});
-  for (int32_t k = 0; refs != nullptr && k < count; ++k) {
-    items.push_back({g, name + "[" + std::to_string(k) + "]", refs[k], length * kD});
-  }
-}
-
-// Every reference of the storage with its expected size, written out independently of the
-// build code from the counts M, N, H, K and P.
-std::vector<Item> ItemsOf(const WorkingStorage& s, const StorageShape& shape) {
-  const int64_t m = shape.numMics, n = shape.blockLength, h = shape.historyLength, k = shape.lagCount,
-                p = shape.pairCount;
-  std::vector<Item> items;
-  AddArrays(items, Microphone, "channelSpectrum", s.channelSpectrum, shape.numMics, n);
-  AddArrays(items, Microphone, "cepstrumAverage", s.cepstrumAverage, shape.numMics, n);
-  AddArrays(items, History, "channelBuffer", s.channelBuffer, shape.numMics, h + n);
-  AddArrays(items, History, "correlationMatrix", s.correlationMatrix, shape.lagCount, m * m);
-  AddArrays(items, History, "smoothedMatrix", s.smoothedMatrix, shape.lagCount, m * m);
-  AddArrays(items, History, "coefficientMatrix", s.coefficientMatrix, shape.lagCount, m * m);
-  items.push_back({History, "logBesselState", s.logBesselState, k * kD});
-  items.push_back({History, "logQuadraticState", s.logQuadraticState, k * kD});
-  items.push_back({Pair, "pairScratch", s.pairScratch, p * kD});
-  items.push_back({Pair, "pairBaselines", s.pairBaselines, p * kD});
-  AddArrays(items, Pair, "pairDelays", s.pairDelays, shape.pairCount, 4);
-  items.push_back({Block, "blockScratch", s.blockScratch, n * kD});
-  items.push_back({Block, "expWindow", s.expWindow, n * kD});
-  items.push_back({Block, "expWindowInverse", s.expWindowInverse, n * kD});
-  items.push_back({Block, "complexScratchA", s.complexScratchA, n * 2 * kD});
-  items.push_back({Block, "complexScratchB", s.complexScratchB, n * 2 * kD});
-  items.push_back({Block, "cepstrumScratch", s.cepstrumScratch, n * kD});
-  items.push_back({Block, "realFftSetup", s.realFftSetup, -1});
-  items.push_back({Block, "complexFftSetup", s.complexFftSetup, -1});
-  items.push_back({Block, "crossSpectrum", s.crossSpectrum, n * kD});
-  items.push_back({Block, "autoSpectrumA", s.autoSpectrumA, n * kD});
-  items.push_back({Block, "autoSpectrumB", s.autoSpectrumB, n * kD});
-  items.push_back({Block, "noisePowerSpectra[0]", s.noisePowerSpectra[0], (n / 2 + 1) * kD});
-  items.push_back({Block, "noisePowerSpectra[1]", s.noisePowerSpectra[1], (n / 2 + 1) * kD});
-  items.push_back({Block, "activePowerSpectra[0]", s.activePowerSpectra[0], (n / 2 + 1) * kD});
-  items.push_back({Block, "activePowerSpectra[1]", s.activePowerSpectra[1], (n / 2 + 1) * kD});
-  items.push_back({Lag, "peakIndexScratch", s.peakIndexScratch, h * 4});
-  items.push_back({Lag, "peakValueScratch", s.peakValueScratch, h * kD});
-  items.push_back({Lag, "correlationWindow", s.correlationWindow, h * kD});
-  return items;
-}
 
 // The defaults at 48 kHz: M 4, N 1024, maxLag 2 (K 5, H 13), P 6, spacing 0.01 m.
 constexpr StorageShape kDefaults{4, 1024, 13, 5, 6, 0.01};
@@ -82,12 +35,9 @@ class StorageGroups : public ::testing::Test {
  protected:
   void TearDown() override { ReleaseAllStorage(s); }
 
-  // Every present reference is a live block of the expected size; returns the groups present.
+  // Every present reference is a live block of the expected size.
   void ExpectPresentItemsValid(const StorageShape& shape) {
-    for (const Item& item : ItemsOf(s, shape)) {
-      if (item.ref == nullptr || item.bytes < 0) continue;
-      EXPECT_EQ(registry.SizeOf(item.ref), item.bytes) << item.name;
-    }
+    EXPECT_EQ(storage_test::PresentItemsMismatch(s, shape, registry), "");
   }
   bool GroupPresent(Group g, const StorageShape& shape) {
     for (const Item& item : ItemsOf(s, shape)) {
