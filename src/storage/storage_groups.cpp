@@ -146,6 +146,7 @@ int64_t StorageBytes(const StorageShape& shape) {
   bytes.Add(2 * n, static_cast<int64_t>(sizeof(dsp::Complex)));
   bytes.Add(4 * (n / 2 + 1), kDoubleBytes);
   bytes.Add(n, kTransformBytesPerSample);
+  bytes.Add(1, kTransformFixedBytes);
   // Lag group.
   bytes.Add(h, static_cast<int64_t>(sizeof(int32_t)));
   bytes.Add(2 * h, kDoubleBytes);

@@ -20,9 +20,11 @@
 // The most working storage one effect object may hold.
 inline constexpr int64_t kStorageBudgetBytes = int64_t{512} << 20;
 
-// Allowance per block sample for the two transform set-ups and their work areas, whose exact
-// sizes are only known once the set-ups exist.
+// Allowance for the two transform set-ups and their work areas, whose exact sizes are only
+// known once the set-ups exist: so much per block sample, plus so much for their headers and
+// alignment.
 inline constexpr int64_t kTransformBytesPerSample = 64;
+inline constexpr int64_t kTransformFixedBytes = 4096;
 
 // Bytes of the whole working storage for a shape; INT64_MAX when the count overflows or a
 // count of the shape is not positive.
