@@ -4,6 +4,7 @@
 
 #include "config/construction.h"
 #include "config/pins.h"
+#include "engine/process_cycle.h"
 #include "config/property_handlers.h"
 #include "host/base_effect.h"
 #include "host/plugin.h"
@@ -21,13 +22,12 @@ void QV_THISCALL PlugInGetName(QVEffect*, char* text) noexcept {
   std::memcpy(text, kEffectName, kQVNameSize);
 }
 
-// Processing: answered by the base until the processing cycle is wired in here.
 void QV_THISCALL PlugInReset(QVEffect* self) noexcept {
-  BaseReset(self);
+  Reset(AsPlugIn(self)->state);
 }
 
-int32_t QV_THISCALL PlugInProcess(QVEffect* self, QVPin** inputs, QVPin** outputs, int32_t unused) noexcept {
-  return BaseProcess(self, inputs, outputs, unused);
+int32_t QV_THISCALL PlugInProcess(QVEffect* self, QVPin** inputs, QVPin** outputs, int32_t) noexcept {
+  return Process(AsPlugIn(self)->state, inputs, outputs);
 }
 
 int32_t QV_THISCALL PlugInGetPinName(QVEffect* self, int32_t index, int32_t direction, char* text) noexcept {

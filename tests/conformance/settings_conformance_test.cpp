@@ -358,9 +358,11 @@ TEST(SettingsConformance, SettingsThatNeedTooMuchMemoryLeaveAUsableObject) {
   instance->Reset();
   // Further changes that still do not fit, then one that does.
   instance->SetInt(kSignalLength, 16);
-  instance->SetInt(kAlgorithm, 32);
+  // A two-microphone method keeps the last Process at 500 microphones quick.
+  instance->SetInt(kAlgorithm, 4);
   instance->SampleRateChanged(8000, 1);
   instance->BufferLengthChanged(8192, 1);
+  instance->AdoptPinFormats(500, 502);  // a host sizes its buffers from the new formats
   EXPECT_EQ(Text(*instance).rfind(kMemoryWarningPrefix, 0), 0u);
   EXPECT_EQ(instance->Process(), 1);
   instance->SetDouble(kMicDistance, 0.01);
