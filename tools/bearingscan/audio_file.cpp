@@ -47,6 +47,8 @@ void WriteWav(const std::string& path, const std::vector<std::vector<double>>& c
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
   SNDFILE* file = sf_open(output.temporaryPath().c_str(), SFM_WRITE, &info);
   if (file == nullptr) throw InputError("cannot write '" + path + "': " + sf_strerror(nullptr));
+  // The peak chunk carries the time of writing; without it the same scene gives the same file.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   if (!comment.empty()) sf_set_string(file, SF_STR_COMMENT, comment.c_str());
 
   const size_t frames = channels.empty() ? 0 : channels[0].size();
