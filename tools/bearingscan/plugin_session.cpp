@@ -60,16 +60,18 @@ PluginSession::PluginSession(const std::string& libraryPath, int32_t sampleRate,
   instance_ = library_->Create(answers);
   if (instance_ == nullptr) throw InputError("the plug-in '" + libraryPath + "' could not create an effect object");
 
+  if (hostBuffer != answers.bufferLength) {
+    instance_->answers().bufferLength = hostBuffer;
+    instance_->BufferLengthChanged(hostBuffer, 1);
+  }
+  // The plug-in announces nothing when it is created: the host asks for the formats of the
+  // default pins (after the buffer change, so that they have the host's length).
   const int32_t inputs = defProps_.counts[0] > 0 ? defProps_.counts[0] : 0;
   const int32_t outputs = defProps_.counts[1] > 0 ? defProps_.counts[1] : 0;
   instance_->AdoptPinFormats(inputs, outputs);
   instance_->RegisterProperties();
   for (const qvhost::Request& r : instance_->RequestsWithCode(qvhost::code::kAddProperty)) {
     if (r.hasProperty) properties_.push_back(r.property);
-  }
-  if (hostBuffer != answers.bufferLength) {
-    instance_->answers().bufferLength = hostBuffer;
-    instance_->BufferLengthChanged(hostBuffer, 1);
   }
 }
 
