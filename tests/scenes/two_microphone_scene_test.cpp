@@ -139,7 +139,7 @@ TEST_P(TwoMicrophoneScenes, RecoverTheSourceDirection) {
     for (double d : settled) errorSum += std::fabs(d - c.degrees);
     frames += static_cast<int32_t>(settled.size());
   }
-  std::printf("code %d prefilter %d: mean absolute error %.2f degrees over %d settled frames\n", method.code,
+  std::printf("code %d prefilter %d: mean absolute error %.3f degrees over %d settled frames\n", method.code,
               method.prefilter, errorSum / frames, frames);
 }
 
