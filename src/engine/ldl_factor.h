@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // The matrix order as the per-sample kernels see it: a compile-time constant for the common
-// small arrays, so that their loops unroll completely, or the run-time value (kFixed 0).
+// array sizes, so that their loops unroll completely, or the run-time value (kFixed 0).
 template <int32_t kFixed>
 struct Order {
   static constexpr int32_t kFixedOrder = kFixed;
@@ -20,6 +20,8 @@ inline auto WithOrder(int32_t m, Body body) {
     case 2: return body(Order<2>{m});
     case 3: return body(Order<3>{m});
     case 4: return body(Order<4>{m});
+    case 8: return body(Order<8>{m});
+    case 16: return body(Order<16>{m});
     default: return body(Order<0>{m});
   }
 }
@@ -89,8 +91,8 @@ inline uint32_t FactorLdlBatch(double* const* w, Order<kFixed> order, OnPivot on
   return positive;
 }
 
-// The number of matrices the per-sample kernels factor in lockstep: four of the small orders,
-// whose chains are short and latency-bound; two of the others, whose rows already fill the
-// registers.
+// The number of matrices the per-sample kernels factor in lockstep: four of the orders up to 4,
+// whose chains are short and latency-bound; two of the larger ones, whose rows already fill
+// the registers.
 template <int32_t kFixed>
-inline constexpr int32_t kLockstep = kFixed > 0 ? 4 : 2;
+inline constexpr int32_t kLockstep = kFixed > 0 && kFixed <= 4 ? 4 : 2;
