@@ -4,8 +4,8 @@
 
 #include "config/construction.h"
 #include "config/pins.h"
-#include "engine/process_cycle.h"
 #include "config/property_handlers.h"
+#include "engine/process_cycle.h"
 #include "host/base_effect.h"
 #include "host/plugin.h"
 
