@@ -79,7 +79,8 @@ std::string PinLine(qvhost::Instance& instance, int32_t index, int32_t direction
   instance.GetPinFormat(index, direction, &format);
   std::ostringstream out;
   out << "  " << (direction == 0 ? "input " : "output") << " " << index << "  \"" << instance.PinName(index, direction)
-      << "\"  " << PinTypeName(format.dataType) << ", " << format.values << " values per buffer\n";
+      << "\"  " << PinTypeName(format.dataType) << ", " << format.values
+      << (format.values == 1 ? " value" : " values") << " per buffer\n";
   return out.str();
 }
 
