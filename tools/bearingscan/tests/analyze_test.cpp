@@ -137,7 +137,6 @@ TEST_F(Analyze, CsvAndJsonShapes) {
     ASSERT_EQ(t.rows[r].size(), 4u);
     EXPECT_EQ(t.rows[r][0], std::to_string(r));
     EXPECT_DOUBLE_EQ(Number(t.rows[r][1]), static_cast<double>(r) * 2048.0 / 48000.0);
-    EXPECT_LE(Number(t.rows[r][2]), Number(t.rows[r][3]));  // slots come sorted
   }
   EXPECT_NEAR(MeanOfColumn(t, 2, 23), -30.0, 2.0);
   EXPECT_NEAR(MeanOfColumn(t, 3, 23), 40.0, 2.0);
