@@ -119,7 +119,7 @@ void PlotDirections(const std::string& path, const std::string& title, const std
     }
   }
 
-  // The legend sits to the right of the plot so that it never hides a track.
+  // The legend sits to the right of the plot, centred on it, so that it never hides a track.
   const PLINT entries = static_cast<PLINT>(labels.size());
   std::vector<PLINT> options(labels.size(), PL_LEGEND_LINE), textColours(labels.size(), kInk);
   std::vector<PLINT> zeroInts(labels.size(), 0);
@@ -130,8 +130,8 @@ void PlotDirections(const std::string& path, const std::string& title, const std
     PLFLT legendWidth = 0.0, legendHeight = 0.0;
     plwidth(1.0);
     pllegend(&legendWidth, &legendHeight, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-             PL_POSITION_RIGHT | PL_POSITION_TOP | PL_POSITION_OUTSIDE | PL_POSITION_VIEWPORT, 0.02, -0.25, 0.05, kBackground, kInk, 1, 0, 0,
-             entries, options.data(), 1.0, 0.8, 2.0, 0.0, textColours.data(), texts.data(), zeroInts.data(),
+             PL_POSITION_RIGHT | PL_POSITION_OUTSIDE | PL_POSITION_VIEWPORT, 0.02, 0.0, 0.05, kBackground, kInk, 1, 0, 0,
+             entries, options.data(), 1.0, 0.8, 1.8, 0.0, textColours.data(), texts.data(), zeroInts.data(),
              zeroInts.data(), zeroFloats.data(), ones.data(), colours.data(), styles.data(), widths.data(),
              zeroInts.data(), ones.data(), zeroInts.data(), symbols.data());
   }
