@@ -128,10 +128,12 @@ void PlotDirections(const std::string& path, const std::string& title, const std
   for (const std::string& l : labels) texts.push_back(l.c_str());
   if (entries > 0) {
     PLFLT legendWidth = 0.0, legendHeight = 0.0;
+    // Many entries (several methods of the demo) get tighter lines so the legend fits the height.
+    const PLFLT textScale = entries > 4 ? 0.7 : 0.8, textSpacing = entries > 4 ? 1.35 : 1.8;
     plwidth(1.0);
     pllegend(&legendWidth, &legendHeight, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
              PL_POSITION_RIGHT | PL_POSITION_OUTSIDE | PL_POSITION_VIEWPORT, 0.02, 0.0, 0.05, kBackground, kInk, 1, 0, 0,
-             entries, options.data(), 1.0, 0.8, 1.8, 0.0, textColours.data(), texts.data(), zeroInts.data(),
+             entries, options.data(), 1.0, textScale, textSpacing, 0.0, textColours.data(), texts.data(), zeroInts.data(),
              zeroInts.data(), zeroFloats.data(), ones.data(), colours.data(), styles.data(), widths.data(),
              zeroInts.data(), ones.data(), zeroInts.data(), symbols.data());
   }
