@@ -273,8 +273,8 @@ void FirstStageInPlace(const ComplexPlan& plan, double* data) {
 // The butterflies j and j + 1 of a radix-4 stage: inputs at q0..q3 + j (pair-blocked, each
 // block of four doubles (re j, re j+1, im j, im j+1)), factors w for the quarters 1, 2, 3 as
 // w^2j, w^j, w^3j. Both lanes run the same arithmetic, which the compiler pairs into SSE2
-// instructions. With kInterleave the results are stored (re j, im j, re j+1, im j+1).
-template <bool kInverse, bool kInterleave>
+// instructions.
+template <bool kInverse>
 inline void Radix4Pair(double* __restrict q0, double* __restrict q1, double* __restrict q2,
                        double* __restrict q3, const double* __restrict w) {
   double x0r[2], x0i[2], t1r[2], t1i[2], t2r[2], t2i[2], t3r[2], t3i[2];
@@ -301,8 +301,8 @@ inline void Radix4Pair(double* __restrict q0, double* __restrict q1, double* __r
     const double d13r = t1r[lane] - t3r[lane], d13i = t1i[lane] - t3i[lane];
     const double rotr = kInverse ? -d13i : d13i;
     const double roti = kInverse ? d13r : -d13r;
-    const int re = kInterleave ? 2 * lane : lane;
-    const int im = kInterleave ? 2 * lane + 1 : 2 + lane;
+    const int re = lane;
+    const int im = 2 + lane;
     q0[re] = s02r + s13r;
     q0[im] = s02i + s13i;
     q2[re] = s02r - s13r;
@@ -316,22 +316,21 @@ inline void Radix4Pair(double* __restrict q0, double* __restrict q1, double* __r
 
 // All butterflies of one group: `pairs` pairs along the four quarters q0..q3, which never
 // overlap (restrict lets the compiler vectorise without run-time overlap checks).
-template <bool kInverse, bool kInterleave>
+template <bool kInverse>
 void Radix4Group(double* __restrict q0, double* __restrict q1, double* __restrict q2,
                  double* __restrict q3, const double* __restrict w, int32_t pairs) {
   for (int32_t p = 0; p < pairs; ++p) {
-    Radix4Pair<kInverse, kInterleave>(q0 + 4 * p, q1 + 4 * p, q2 + 4 * p, q3 + 4 * p, w + 12 * p);
+    Radix4Pair<kInverse>(q0 + 4 * p, q1 + 4 * p, q2 + 4 * p, q3 + 4 * p, w + 12 * p);
   }
 }
 
 // One radix-4 stage of quarter span `quarter` (>= 4) on pair-blocked data.
-template <bool kInverse, bool kInterleave>
+template <bool kInverse>
 void Radix4Stage(double* data, int32_t points, int32_t quarter, const double* twiddles) {
   const int32_t span = 2 * quarter;  // doubles per quarter
   for (int32_t group = 0; group < points; group += 4 * quarter) {
     double* q0 = data + 2 * static_cast<int64_t>(group);
-    Radix4Group<kInverse, kInterleave>(q0, q0 + span, q0 + 2 * span, q0 + 3 * span, twiddles,
-                                       quarter / 2);
+    Radix4Group<kInverse>(q0, q0 + span, q0 + 2 * span, q0 + 3 * span, twiddles, quarter / 2);
   }
 }
 
@@ -367,23 +366,18 @@ void FirstStage(const ComplexPlan& plan, const double* src, double* dst) {
   }
 }
 
-// The radix-4 stages after the first stage; the last one restores the interleaved layout when
-// asked.
+// The radix-4 stages after the first stage, then (when asked) the interleaved layout again. A
+// separate pass for the layout costs less than storing the last stage interleaved.
 template <bool kInverse, bool kInterleaveOutput>
 void LaterStages(const ComplexPlan& plan, double* dst) {
   const int32_t points = plan.points;
   if (points == 1) return;
-  int32_t quarter = plan.firstRadix;
-  if (4 * quarter > points) {
-    if (kInterleaveOutput) Interleave(dst, points);
-    return;
-  }
   const double* twiddles = plan.stageTwiddles;
-  for (; 16 * quarter <= points; quarter *= 4) {
-    Radix4Stage<kInverse, false>(dst, points, quarter, twiddles);
+  for (int32_t quarter = plan.firstRadix; 4 * quarter <= points; quarter *= 4) {
+    Radix4Stage<kInverse>(dst, points, quarter, twiddles);
     twiddles += 6 * quarter;
   }
-  Radix4Stage<kInverse, kInterleaveOutput>(dst, points, quarter, twiddles);
+  if (kInterleaveOutput) Interleave(dst, points);
 }
 
 template <bool kInverse, bool kInterleaveOutput>

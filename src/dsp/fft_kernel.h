@@ -6,7 +6,7 @@
 // the first stage on, the data sit in pair-blocked layout: each group of four doubles holds
 // (re a, re b, im a, im b) of two neighbouring points, so that a radix-4 stage works on two
 // butterflies at once with plain two-lane loops that the compiler turns into SSE2 arithmetic.
-// The last stage writes the interleaved layout back.
+// A last pass restores the interleaved layout where the caller needs it.
 #pragma once
 
 #include <cstdint>
