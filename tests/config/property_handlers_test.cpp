@@ -140,9 +140,31 @@ TEST_F(SettingChanges, NewSpacingRecomputesTheBaselines) {
   // Pair 5 is (0, 3); the sum of squared baselines of four microphones is 20 d^2.
   EXPECT_DOUBLE_EQ(e.storage.pairBaselines[5], -0.15);
   EXPECT_DOUBLE_EQ(e.storage.baselineNormInverse, 1.0 / (20 * 0.05 * 0.05));
+  // No spacing: maxLag 0, one candidate lag, one matrix per family, a window of one value.
   SetDouble(PropertyMicDistance, -0.5);
   EXPECT_EQ(e.storage.baselineNormInverse, 0.0);
   EXPECT_EQ(e.settings.historyLength, 1);
+  EXPECT_EQ(e.settings.lagCount, 1);
+  EXPECT_EQ(StorageMismatch(), "");
+  EXPECT_EQ(registry.SizeOf(e.storage.correlationWindow), static_cast<int64_t>(sizeof(double)));
+}
+
+TEST_F(SettingChanges, ANewBlockLengthRestartsTheActivityDetector) {
+  struct Case {
+    int32_t requested;
+    double energy;  // 1024^2 * 2 * blockLength, or the marked value when nothing changed
+    int32_t counter;
+  };
+  for (const Case c : {Case{1000, 2147483648.0, 0}, Case{512, 1073741824.0, 0}, Case{1024, 5.0, 3}}) {
+    Construct(4096, 48000);
+    e.processing.noiseEnergy = 5.0;
+    e.processing.noiseEnergyFloor = 5.0;
+    e.processing.updateCounter = 3;
+    SetInt(PropertyBlockLength, c.requested);
+    EXPECT_EQ(e.processing.noiseEnergy, c.energy) << c.requested;
+    EXPECT_EQ(e.processing.noiseEnergyFloor, c.energy == 5.0 ? 5.0 : c.energy / 64) << c.requested;
+    EXPECT_EQ(e.processing.updateCounter, c.counter) << c.requested;
+  }
 }
 
 TEST_F(SettingChanges, AlgorithmAndCepstralChangesClearTheirState) {

@@ -369,6 +369,20 @@ TEST(SettingsConformance, SettingsThatNeedTooMuchMemoryLeaveAUsableObject) {
   EXPECT_EQ(Text(*instance), "0.0");
   EXPECT_EQ(instance->Process(), 1);
   EXPECT_EQ(instance->UnLoad(), 1);
+
+  // The other order: the spacing first, then the microphones that no longer fit. The pins
+  // of the new count are still announced.
+  auto other = Loaded();
+  ASSERT_NE(other, nullptr);
+  other->SetDouble(kMicDistance, 100.0);
+  EXPECT_EQ(Text(*other), "0.0");
+  other->ClearRequests();
+  other->SetInt(kNumMic, 500);
+  EXPECT_EQ(Lines(*other), Join({Announcement(500, false, 4096, 4), {"29 0"}}));
+  EXPECT_EQ(Text(*other).rfind(kMemoryWarningPrefix, 0), 0u);
+  EXPECT_EQ(other->Process(), 1);
+  other->SetInt(kNumMic, 4);
+  EXPECT_EQ(Text(*other), "0.0");
 }
 
 // The descriptor as the host must receive it, written out byte by byte from its layout.
