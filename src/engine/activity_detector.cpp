@@ -1,7 +1,5 @@
 #include "engine/activity_detector.h"
 
-#include "dsp/vector_ops.h"
-
 namespace {
 
 // The estimate adapts only while the block energy stays below this share of the activity
@@ -13,9 +11,9 @@ constexpr double kActivityUpdateFactor = 0.625;
 double BlockEnergy(EffectState& e) {
   const int32_t n = e.settings.blockLength;
   const double* block = e.storage.channelBuffer[0] + e.settings.historyLength;
+  // The squares summed in sample order, in one pass instead of squaring into scratch first.
   double energy = 0.0;
-  dsp::VecSquare(block, e.storage.blockScratch, n);
-  dsp::VecSum(e.storage.blockScratch, n, &energy);
+  for (int32_t i = 0; i < n; ++i) energy += block[i] * block[i];
   return energy;
 }
 

@@ -4,7 +4,7 @@
 
 #include "config/effect_state.h"
 
-// Sum of the squares of the current block of microphone 0 (uses blockScratch).
+// Sum of the squares of the current block of microphone 0.
 double BlockEnergy(EffectState& e);
 
 // Adapts noiseEnergy to the block when the block energy is at most 2.5 times the estimate,

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "dsp/fft.h"
-#include "dsp/vector_ops.h"
 #include "engine/peak_search.h"
 
 namespace {
@@ -12,56 +11,40 @@ const double* CurrentBlock(const EffectState& e, int32_t mic) {
   return e.storage.channelBuffer[mic] + e.settings.historyLength;
 }
 
-// |X_k|^2 of bin k of a packed spectrum of n values.
-double BinPower(const double* x, int32_t n, int32_t k) {
-  if (k == 0) return x[0] * x[0];
-  if (k == n / 2) return x[n - 1] * x[n - 1];
-  return x[2 * k - 1] * x[2 * k - 1] + x[2 * k] * x[2 * k];
-}
-
-// Divides (or multiplies) bin k of a packed spectrum by a factor: both parts of a complex
-// bin, the single real value of DC and Nyquist.
-void DivideBin(double* x, int32_t n, int32_t k, double d) {
-  if (k == 0) {
-    x[0] /= d;
-  } else if (k == n / 2) {
-    x[n - 1] /= d;
-  } else {
-    x[2 * k - 1] /= d;
-    x[2 * k] /= d;
-  }
-}
-
-void MultiplyBin(double* x, int32_t n, int32_t k, double f) {
-  if (k == 0) {
-    x[0] *= f;
-  } else if (k == n / 2) {
-    x[n - 1] *= f;
-  } else {
-    x[2 * k - 1] *= f;
-    x[2 * k] *= f;
-  }
-}
-
 // Recursive power average: the new power weighted by 1 - s, the old value by s.
-void AveragePower(double* average, const double* spectrum, int32_t n, double s) {
-  for (int32_t k = 0; k <= n / 2; ++k) {
-    average[k] = (1.0 - s) * BinPower(spectrum, n, k) + s * average[k];
+void AveragePower(double* average, const double* x, int32_t n, double s) {
+  const int32_t half = n / 2;
+  average[0] = (1.0 - s) * (x[0] * x[0]) + s * average[0];
+  for (int32_t k = 1; k < half; ++k) {
+    const double power = x[2 * k - 1] * x[2 * k - 1] + x[2 * k] * x[2 * k];
+    average[k] = (1.0 - s) * power + s * average[k];
   }
+  if (half > 0) average[half] = (1.0 - s) * (x[n - 1] * x[n - 1]) + s * average[half];
 }
+
+// A divisor of 0 leaves the value as it is; dividing by 1 instead does exactly that without a
+// branch, so the bin loops below compile to vector code.
+double DivisorOrOne(double d) { return d != 0.0 ? d : 1.0; }
 
 void WeightByCoherence(EffectState& e) {
   WorkingStorage& w = e.storage;
   const int32_t n = e.settings.blockLength;
+  const int32_t half = n / 2;
   const double s = e.settings.smoothing;
   const double* xa = w.channelSpectrum[e.settings.outerPair[0]];
   const double* xb = w.channelSpectrum[e.settings.outerPair[1]];
-  for (int32_t k = 0; k <= n / 2; ++k) {
-    w.autoSpectrumA[k] = (1.0 - s) * BinPower(xa, n, k) + s * w.autoSpectrumA[k];
-    w.autoSpectrumB[k] = (1.0 - s) * BinPower(xb, n, k) + s * w.autoSpectrumB[k];
-    const double d = std::sqrt(w.autoSpectrumA[k] * w.autoSpectrumB[k]);
-    if (d != 0.0) DivideBin(w.blockScratch, n, k, d);
+  double* autoA = w.autoSpectrumA;
+  double* autoB = w.autoSpectrumB;
+  double* g = w.blockScratch;
+  AveragePower(autoA, xa, n, s);
+  AveragePower(autoB, xb, n, s);
+  g[0] /= DivisorOrOne(std::sqrt(autoA[0] * autoB[0]));
+  for (int32_t k = 1; k < half; ++k) {
+    const double d = DivisorOrOne(std::sqrt(autoA[k] * autoB[k]));
+    g[2 * k - 1] /= d;
+    g[2 * k] /= d;
   }
+  if (half > 0) g[n - 1] /= DivisorOrOne(std::sqrt(autoA[half] * autoB[half]));
 }
 
 // Every bin to unit magnitude; DC and Nyquist are set to 1 whatever their sign.
@@ -70,11 +53,11 @@ void WeightByPhase(EffectState& e) {
   const int32_t n = e.settings.blockLength;
   g[0] = 1.0;
   for (int32_t k = 1; k < n / 2; ++k) {
-    const double m = std::sqrt(g[2 * k - 1] * g[2 * k - 1] + g[2 * k] * g[2 * k]);
-    if (m != 0.0) {
-      g[2 * k - 1] /= m;
-      g[2 * k] /= m;
-    }
+    const double re = g[2 * k - 1];
+    const double im = g[2 * k];
+    const double m = DivisorOrOne(std::sqrt(re * re + im * im));
+    g[2 * k - 1] = re / m;
+    g[2 * k] = im / m;
   }
   g[n - 1] = 1.0;
 }
@@ -83,12 +66,24 @@ void WeightByPhase(EffectState& e) {
 void WeightByEckart(EffectState& e) {
   WorkingStorage& w = e.storage;
   const int32_t n = e.settings.blockLength;
+  const int32_t half = n / 2;
   double* signal = w.activePowerSpectra[0];
+  const double* noiseA = w.noisePowerSpectra[0];
+  const double* noiseB = w.noisePowerSpectra[1];
+  double* g = w.blockScratch;
   AveragePower(signal, w.channelSpectrum[e.settings.outerPair[0]], n, e.settings.smoothing);
-  for (int32_t k = 0; k <= n / 2; ++k) {
-    const double d = w.noisePowerSpectra[0][k] * w.noisePowerSpectra[1][k];
-    if (d != 0.0) MultiplyBin(w.blockScratch, n, k, signal[k] / d);
+  // Multiplying by 1 where there is no estimate leaves the bin exactly as it is.
+  auto factor = [&](int32_t k) {
+    const double d = noiseA[k] * noiseB[k];
+    return d != 0.0 ? signal[k] / d : 1.0;
+  };
+  g[0] *= factor(0);
+  for (int32_t k = 1; k < half; ++k) {
+    const double f = factor(k);
+    g[2 * k - 1] *= f;
+    g[2 * k] *= f;
   }
+  if (half > 0) g[n - 1] *= factor(half);
 }
 
 }  // namespace
@@ -115,10 +110,19 @@ void AverageCrossSpectrum(EffectState& e) {
   WorkingStorage& w = e.storage;
   const int32_t n = e.settings.blockLength;
   const double s = e.settings.smoothing;
-  dsp::VecScaleInPlace(s, w.blockScratch, n);
-  dsp::VecScaleInPlace(1.0 - s, w.crossSpectrum, n);
-  dsp::VecAddInPlace(w.crossSpectrum, w.blockScratch, n);
-  for (int32_t i = 0; i < n; ++i) w.crossSpectrum[i] = w.blockScratch[i];
+  double* g = w.blockScratch;
+  double* average = w.crossSpectrum;
+  // One pass with the rounding of scaling both arrays and adding them: a factor of 0 gives 0
+  // (not 0 times the value), a factor of 1 the value itself.
+  const double newWeight = s;
+  const double oldWeight = 1.0 - s;
+  for (int32_t i = 0; i < n; ++i) {
+    const double fresh = newWeight == 0.0 ? 0.0 : newWeight * g[i];
+    const double old = oldWeight == 0.0 ? 0.0 : oldWeight * average[i];
+    const double value = old + fresh;
+    g[i] = value;
+    average[i] = value;
+  }
 }
 
 void WeightCrossSpectrum(EffectState& e, int32_t code) {

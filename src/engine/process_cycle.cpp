@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "dsp/vector_ops.h"
 #include "engine/activity_detector.h"
@@ -11,6 +12,8 @@
 #include "engine/method_dispatch.h"
 
 namespace {
+
+constexpr double kLargestDouble = std::numeric_limits<double>::max();
 
 double* PinBuffer(QVPin** pins, int32_t index) {
   QVPin* pin = pins[index];
@@ -65,9 +68,13 @@ bool BlockIsFinite(const EffectState& e) {
   for (int32_t m = 0; m < s.numMics; ++m) {
     if (!ReadsMicrophone(e, m)) continue;
     const double* block = e.storage.channelBuffer[m] + s.historyLength;
+    // Counted without an early exit, which lets the loop run as vector code; NaN fails the
+    // comparison as well as an infinity does.
+    int32_t nonFinite = 0;
     for (int32_t i = 0; i < s.blockLength; ++i) {
-      if (!std::isfinite(block[i])) return false;
+      nonFinite += std::fabs(block[i]) <= kLargestDouble ? 0 : 1;
     }
+    if (nonFinite != 0) return false;
   }
   return true;
 }
