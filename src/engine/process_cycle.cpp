@@ -1,8 +1,8 @@
 #include "engine/process_cycle.h"
 
-#include <cmath>
+#include <bit>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "dsp/vector_ops.h"
 #include "engine/activity_detector.h"
@@ -12,8 +12,6 @@
 #include "engine/method_dispatch.h"
 
 namespace {
-
-constexpr double kLargestDouble = std::numeric_limits<double>::max();
 
 double* PinBuffer(QVPin** pins, int32_t index) {
   QVPin* pin = pins[index];
@@ -60,6 +58,19 @@ void GatherBlock(EffectState& e, QVPin** inputs, int32_t g) {
   }
 }
 
+// Ors, into the sign bit of the result, whether any value is NaN or infinite: exactly those
+// have every exponent bit set, so one more in the exponent field carries into the sign bit.
+// Integer steps without an early exit let the loop run as vector code.
+uint64_t NonFiniteFlag(const double* x, int32_t count) {
+  constexpr uint64_t kExponentMask = 0x7FF0000000000000ULL;
+  constexpr uint64_t kExponentOne = 0x0010000000000000ULL;
+  uint64_t flag = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    flag |= (std::bit_cast<uint64_t>(x[i]) & kExponentMask) + kExponentOne;
+  }
+  return flag >> 63;
+}
+
 // True when every microphone the block would read holds finite samples only. A NaN or an
 // infinity would otherwise settle in the averaged spectra and cepstra and spoil every later
 // block, so such a block is treated as inactive.
@@ -68,13 +79,7 @@ bool BlockIsFinite(const EffectState& e) {
   for (int32_t m = 0; m < s.numMics; ++m) {
     if (!ReadsMicrophone(e, m)) continue;
     const double* block = e.storage.channelBuffer[m] + s.historyLength;
-    // Counted without an early exit, which lets the loop run as vector code; NaN fails the
-    // comparison as well as an infinity does.
-    int32_t nonFinite = 0;
-    for (int32_t i = 0; i < s.blockLength; ++i) {
-      nonFinite += std::fabs(block[i]) <= kLargestDouble ? 0 : 1;
-    }
-    if (nonFinite != 0) return false;
+    if (NonFiniteFlag(block, s.blockLength) != 0) return false;
   }
   return true;
 }
