@@ -47,17 +47,27 @@ void WeightByCoherence(EffectState& e) {
   if (half > 0) g[n - 1] /= DivisorOrOne(std::sqrt(autoA[half] * autoB[half]));
 }
 
-// Every bin to unit magnitude; DC and Nyquist are set to 1 whatever their sign.
+// Every bin to unit magnitude; DC and Nyquist are set to 1 whatever their sign. The bins go
+// in runs of kRun: the run's magnitudes first, which lets two square roots share an
+// instruction, then its divisions.
 void WeightByPhase(EffectState& e) {
+  constexpr int32_t kRun = 8;
   double* g = e.storage.blockScratch;
   const int32_t n = e.settings.blockLength;
+  const int32_t bins = n / 2 - 1;  // the complex bins 1 .. n/2 - 1
+  double* x = g + 1;               // their real and imaginary parts, pair after pair
+  double magnitude[kRun];
   g[0] = 1.0;
-  for (int32_t k = 1; k < n / 2; ++k) {
-    const double re = g[2 * k - 1];
-    const double im = g[2 * k];
-    const double m = DivisorOrOne(std::sqrt(re * re + im * im));
-    g[2 * k - 1] = re / m;
-    g[2 * k] = im / m;
+  for (int32_t first = 0; first < bins; first += kRun) {
+    const int32_t count = bins - first < kRun ? bins - first : kRun;
+    double* run = x + 2 * first;
+    for (int32_t j = 0; j < count; ++j) {
+      magnitude[j] = DivisorOrOne(std::sqrt(run[2 * j] * run[2 * j] + run[2 * j + 1] * run[2 * j + 1]));
+    }
+    for (int32_t j = 0; j < count; ++j) {
+      run[2 * j] /= magnitude[j];
+      run[2 * j + 1] /= magnitude[j];
+    }
   }
   g[n - 1] = 1.0;
 }
