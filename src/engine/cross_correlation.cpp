@@ -26,6 +26,25 @@ void AveragePower(double* average, const double* x, int32_t n, double s) {
 // branch, so the bin loops below compile to vector code.
 double DivisorOrOne(double d) { return d != 0.0 ? d : 1.0; }
 
+// Divides both parts of every complex bin k = 1 .. n/2 - 1 of a packed spectrum by
+// divisor(k), unless that is 0. The bins go in short runs, the run's divisors first and then
+// its divisions, which lets two square roots share an instruction.
+template <typename Divisor>
+void DivideComplexBins(double* g, int32_t n, Divisor divisor) {
+  constexpr int32_t kRun = 8;
+  double d[kRun];
+  const int32_t half = n / 2;
+  for (int32_t first = 1; first < half; first += kRun) {
+    const int32_t count = half - first < kRun ? half - first : kRun;
+    for (int32_t j = 0; j < count; ++j) d[j] = DivisorOrOne(divisor(first + j));
+    double* run = g + 2 * first - 1;
+    for (int32_t j = 0; j < count; ++j) {
+      run[2 * j] /= d[j];
+      run[2 * j + 1] /= d[j];
+    }
+  }
+}
+
 void WeightByCoherence(EffectState& e) {
   WorkingStorage& w = e.storage;
   const int32_t n = e.settings.blockLength;
@@ -33,42 +52,24 @@ void WeightByCoherence(EffectState& e) {
   const double s = e.settings.smoothing;
   const double* xa = w.channelSpectrum[e.settings.outerPair[0]];
   const double* xb = w.channelSpectrum[e.settings.outerPair[1]];
-  double* autoA = w.autoSpectrumA;
-  double* autoB = w.autoSpectrumB;
+  const double* autoA = w.autoSpectrumA;
+  const double* autoB = w.autoSpectrumB;
   double* g = w.blockScratch;
-  AveragePower(autoA, xa, n, s);
-  AveragePower(autoB, xb, n, s);
+  AveragePower(w.autoSpectrumA, xa, n, s);
+  AveragePower(w.autoSpectrumB, xb, n, s);
   g[0] /= DivisorOrOne(std::sqrt(autoA[0] * autoB[0]));
-  for (int32_t k = 1; k < half; ++k) {
-    const double d = DivisorOrOne(std::sqrt(autoA[k] * autoB[k]));
-    g[2 * k - 1] /= d;
-    g[2 * k] /= d;
-  }
+  DivideComplexBins(g, n, [autoA, autoB](int32_t k) { return std::sqrt(autoA[k] * autoB[k]); });
   if (half > 0) g[n - 1] /= DivisorOrOne(std::sqrt(autoA[half] * autoB[half]));
 }
 
-// Every bin to unit magnitude; DC and Nyquist are set to 1 whatever their sign. The bins go
-// in runs of kRun: the run's magnitudes first, which lets two square roots share an
-// instruction, then its divisions.
+// Every bin to unit magnitude; DC and Nyquist are set to 1 whatever their sign.
 void WeightByPhase(EffectState& e) {
-  constexpr int32_t kRun = 8;
   double* g = e.storage.blockScratch;
   const int32_t n = e.settings.blockLength;
-  const int32_t bins = n / 2 - 1;  // the complex bins 1 .. n/2 - 1
-  double* x = g + 1;               // their real and imaginary parts, pair after pair
-  double magnitude[kRun];
   g[0] = 1.0;
-  for (int32_t first = 0; first < bins; first += kRun) {
-    const int32_t count = bins - first < kRun ? bins - first : kRun;
-    double* run = x + 2 * first;
-    for (int32_t j = 0; j < count; ++j) {
-      magnitude[j] = DivisorOrOne(std::sqrt(run[2 * j] * run[2 * j] + run[2 * j + 1] * run[2 * j + 1]));
-    }
-    for (int32_t j = 0; j < count; ++j) {
-      run[2 * j] /= magnitude[j];
-      run[2 * j + 1] /= magnitude[j];
-    }
-  }
+  DivideComplexBins(g, n, [g](int32_t k) {
+    return std::sqrt(g[2 * k - 1] * g[2 * k - 1] + g[2 * k] * g[2 * k]);
+  });
   g[n - 1] = 1.0;
 }
 
