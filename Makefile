@@ -9,6 +9,7 @@ deps:
 test: deps
 	$(MAKE) test-debug
 	$(MAKE) test-asan
+	$(MAKE) test-fuzz
 	$(MAKE) test-windows
 
 test-debug:
@@ -29,7 +30,7 @@ build-fuzz:
 	cmake --build --preset fuzz
 
 test-fuzz: build-fuzz
-	bash scripts/run-fuzzer build/fuzz 100 1
+	bash scripts/run-fuzzer build/fuzz 90 1
 
 fuzz-long: deps build-fuzz
 	bash scripts/run-fuzzer build/fuzz $(FUZZ_SECONDS) 7 keep

@@ -81,7 +81,10 @@ void ApplyNumMics(EffectState& e, QVEffect* host, int32_t value) {
   TellChanged(host, PropertyNumMics);
 }
 
-void ApplyIoStructure(EffectState& e, QVEffect* host, uint8_t value) {
+void ApplyIoStructure(EffectState& e, QVEffect* host, uint8_t requested) {
+  // Any byte but 0 asks for the serial layout; it is stored as 1 so that the pins, Process and
+  // the host's reading of the property all agree on the layout.
+  const uint8_t value = requested != 0 ? 1 : 0;
   if (value == e.settings.ioStructure) return;
   e.settings.ioStructure = value;
   SettleStorage(e, true);

@@ -56,7 +56,7 @@ std::vector<Seed> Seeds() {
   std::vector<Seed> seeds;
   for (int32_t code : {1, 2, 4, 8, 16, 32, 64}) {
     seeds.push_back({"method-" + std::to_string(code), [code] {
-                       SequenceWriter w = Header(0, 2048);
+                       SequenceWriter w = Header(0, 1024);
                        w.SetInt(4, code).SetInt(8, 2).SetInt(9, 256);
                        return Waves(w, 3);
                      }});
@@ -158,6 +158,12 @@ std::vector<Seed> Seeds() {
                      w.Operation(Op::OtherEntry).Byte(0).Int(0).Int(0).Operation(Op::OtherEntry).Byte(1).Int(9).Int(9);
                      w.Operation(Op::GetProperty).PropertyId(10).Operation(Op::AdoptPinFormats);
                      w.SetInt(4, 8).Operation(Op::RegisterProperties);
+                     return Waves(w, 1);
+                   }});
+  // The shortest sequence that showed a fault since mended.
+  seeds.push_back({"finding-io-structure-byte", [] {
+                     SequenceWriter w = Header(0, 1024);
+                     w.SetByte(2, 20);
                      return Waves(w, 1);
                    }});
   return seeds;

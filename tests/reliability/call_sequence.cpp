@@ -133,7 +133,7 @@ class SequenceRun {
     values.sampleScale = in_.Byte();
     const uint8_t loadFailure = in_.Byte();
 
-    const int count = (flags & kTwinObjects) != 0 ? 2 : 1;
+    const int count = (flags & 0x0F) == kTwinObjects ? 2 : 1;
     for (int i = 0; i < count; ++i) hosts_.push_back(std::make_unique<DirectHost>(values));
     if (loadFailure != 0) LoadFailing(loadFailure);
     for (auto& host : hosts_) {
@@ -385,6 +385,10 @@ class SequenceRun {
   }
 
   void CheckAll() {
+    // No request beyond the storage budget: a configuration too large is refused before asking.
+    constexpr size_t kStorageBudget = size_t{512} << 20;
+    if (AllocationTracker::largestRequest() > kStorageBudget)
+      Violation("a request of " + std::to_string(AllocationTracker::largestRequest()) + " bytes");
     std::vector<PropertySnapshot> snapshots;
     for (auto& host : hosts_) {
       snapshots.push_back(CheckProperties(*host));

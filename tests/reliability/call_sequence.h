@@ -9,7 +9,8 @@
 
 namespace reliability {
 
-// The first byte of a sequence: bit 0 selects twin objects.
+// The first byte of a sequence: its low four bits equal to this select twin objects (one
+// sequence in sixteen, as twins cost twice as much).
 inline constexpr uint8_t kTwinObjects = 1;
 
 // The most operations one sequence runs; the rest of a longer input is ignored.

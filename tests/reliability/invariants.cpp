@@ -21,7 +21,10 @@ char violationContext[160] = "";
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A slot below numSources holds an angle, or 999 until a block has given it one (a slot that
+// joins when "Num. Sources" is raised keeps the 999 of an empty slot).
 bool IsAngle(double v) { return std::isfinite(v) && v >= -90.0 && v <= 90.0; }
+bool IsDirection(double v) { return v == 999.0 || IsAngle(v); }
 
 std::string Describe(double v) {
   char text[40];
@@ -64,7 +67,7 @@ void CheckText(const std::string& text, int32_t numSources, bool incomplete) {
     const std::string field = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     char* end = nullptr;
     const double v = std::strtod(field.c_str(), &end);
-    if (field.empty() || end != field.c_str() + field.size() || !IsAngle(v))
+    if (field.empty() || end != field.c_str() + field.size() || !IsDirection(v))
       Violation("direction text \"" + text + "\" holds \"" + field + "\"");
     ++count;
     if (bar == std::string::npos) break;
@@ -212,7 +215,7 @@ void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched)
       frames = &doa;
       for (size_t k = 0; k < doa.size(); ++k) {
         const int32_t slot = static_cast<int32_t>(k % 4);
-        if (slot < p.numSources ? !IsAngle(doa[k]) : doa[k] != 999.0)
+        if (slot < p.numSources ? !IsDirection(doa[k]) : doa[k] != 999.0)
           Violation("DOA pin value " + std::to_string(k) + " = " + Describe(doa[k]) + " with " +
                     std::to_string(p.numSources) + " sources");
       }
@@ -223,7 +226,7 @@ void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched)
   if (sourcePin < host.outputCount() && host.HasOutputBuffer(sourcePin) && !host.outputBuffer(sourcePin).empty()) {
     const double v = host.outputBuffer(sourcePin)[0];
     if (!SameBits(v, untouched)) {
-      if (!IsAngle(v)) Violation("Source Direction = " + Describe(v));
+      if (!IsDirection(v)) Violation("Source Direction = " + Describe(v));
       if (frames != nullptr && !frames->empty() &&
           !SameBits(v, (*frames)[frames->size() - 4 + static_cast<size_t>(p.currentSource - 1)]))
         Violation("Source Direction differs from the last frame's slot " + std::to_string(p.currentSource - 1));
