@@ -14,22 +14,28 @@ Status Check(const double* src, const double* dst, const RealFftSetup* setup) {
   return StatusOk;
 }
 
+// Orders 0 and 1 are the same in both directions: a copy, and the two-point butterfly.
+bool TransformSmallOrder(const double* src, double* dst, int32_t order, double scale) {
+  if (order == 0) {
+    dst[0] = src[0] * scale;
+    return true;
+  }
+  if (order == 1) {
+    const double x0 = src[0], x1 = src[1];
+    dst[0] = (x0 + x1) * scale;
+    dst[1] = (x0 - x1) * scale;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Status RealFftForward(const double* src, double* dst, const RealFftSetup* setup, uint8_t*) {
   const Status status = Check(src, dst, setup);
   if (status != StatusOk) return status;
   const double scale = setup->forwardScaled ? setup->scaleFactor : 1.0;
-  if (setup->order == 0) {
-    dst[0] = src[0] * scale;
-    return StatusOk;
-  }
-  if (setup->order == 1) {
-    const double x0 = src[0], x1 = src[1];
-    dst[0] = (x0 + x1) * scale;
-    dst[1] = (x0 - x1) * scale;
-    return StatusOk;
-  }
+  if (TransformSmallOrder(src, dst, setup->order, scale)) return StatusOk;
   const int32_t half = int32_t{1} << (setup->order - 1);
   ComplexTransformForwardPairBlocked(setup->plan, src, dst);
   SplitForward(dst, half, setup->splitTwiddles);
@@ -44,16 +50,7 @@ Status RealFftInverse(const double* src, double* dst, const RealFftSetup* setup,
   const Status status = Check(src, dst, setup);
   if (status != StatusOk) return status;
   const double scale = setup->inverseScaled ? setup->scaleFactor : 1.0;
-  if (setup->order == 0) {
-    dst[0] = src[0] * scale;
-    return StatusOk;
-  }
-  if (setup->order == 1) {
-    const double x0 = src[0], x1 = src[1];
-    dst[0] = (x0 + x1) * scale;
-    dst[1] = (x0 - x1) * scale;
-    return StatusOk;
-  }
+  if (TransformSmallOrder(src, dst, setup->order, scale)) return StatusOk;
   const int32_t half = int32_t{1} << (setup->order - 1);
   SplitInverse(src, dst, half, setup->splitTwiddles);
   ComplexTransformInverse(setup->plan, dst, dst);
