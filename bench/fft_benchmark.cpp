@@ -128,8 +128,8 @@ void FftwRealInverse(benchmark::State& state) {
   fftw_complex* saved = fftw_alloc_complex(bins);
   double* out = fftw_alloc_real(static_cast<size_t>(n));
   const bool preserve = state.range(1) != 0;
-  fftw_plan plan = fftw_plan_dft_c2r_1d(n, in, out, preserve ? FFTW_MEASURE | FFTW_PRESERVE_INPUT
-                                                             : FFTW_MEASURE);
+  fftw_plan plan = fftw_plan_dft_c2r_1d(
+      n, in, out, preserve ? FFTW_MEASURE | FFTW_PRESERVE_INPUT : FFTW_MEASURE);
   const std::vector<double> values = Random(2 * bins);
   std::copy(values.begin(), values.end(), &saved[0][0]);
   saved[0][1] = 0.0;
@@ -200,9 +200,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const char* transform : {"RealForward", "RealInverse", "ComplexForward"}) {
       for (int order = kFirstOrder; order <= kLastOrder; order += kOrderStep) {
         const double ours = Find("Ours", transform, order, "");
-        const double fftw = std::min({Find("Fftw", transform, order, ""),
-                                      Find("Fftw", transform, order, "/0"),
-                                      Find("Fftw", transform, order, "/1")});
+        const double fftw =
+            std::min({Find("Fftw", transform, order, ""), Find("Fftw", transform, order, "/0"),
+                      Find("Fftw", transform, order, "/1")});
         if (ours == kMissing || fftw == kMissing) continue;
         std::printf("%s,%d,%.1f,%.1f,%.2f\n", transform, 1 << order, ours, fftw, ours / fftw);
       }

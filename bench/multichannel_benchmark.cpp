@@ -49,7 +49,8 @@ struct Pins {
     std::vector<double> source(kHostBuffer + 3 * mics);
     for (double& v : source) v = normal(gen);
     for (int32_t m = 0; m < mics; ++m) {
-      inputs.emplace_back(source.begin() + 3 * (mics - m), source.begin() + 3 * (mics - m) + kHostBuffer);
+      inputs.emplace_back(source.begin() + 3 * (mics - m),
+                          source.begin() + 3 * (mics - m) + kHostBuffer);
       outputs.emplace_back(kHostBuffer);
     }
     outputs.emplace_back(4 * (kHostBuffer / 1024));
@@ -81,11 +82,12 @@ void ProcessBuffer(benchmark::State& state) {
     Process(t.e, pins.inputList.data(), pins.outputList.data());
     benchmark::DoNotOptimize(t.e.processing.doaOutput);
   }
-  state.counters["realtime_factor"] =
-      benchmark::Counter(kBufferSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] = benchmark::Counter(
+      kBufferSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(ProcessBuffer)
-    ->ArgsProduct({{AlgorithmTimeDelay, AlgorithmCorrelationCoefficient, AlgorithmMinimumEntropy}, {4, 8, 16}})
+    ->ArgsProduct({{AlgorithmTimeDelay, AlgorithmCorrelationCoefficient, AlgorithmMinimumEntropy},
+                   {4, 8, 16}})
     ->Unit(benchmark::kMillisecond);
 
 // A smoothed matrix after a few hundred updates from correlated noise, and the last sample.
@@ -103,12 +105,15 @@ struct StepInput {
   std::vector<double> s, x;
 };
 
-EntropyModel Model(int32_t m) { return EntropyModel{(2 - m) / 2, LogEntropyConstant(EntropyConstantFor(m), m), 0.95}; }
+EntropyModel Model(int32_t m) {
+  return EntropyModel{(2 - m) / 2, LogEntropyConstant(EntropyConstantFor(m), m), 0.95};
+}
 
 void OursCoefficientStep(benchmark::State& state) {
   StepInput in(static_cast<int32_t>(state.range(0)));
   std::vector<double> work(in.m * in.m);
-  for (auto _ : state) benchmark::DoNotOptimize(NormalisedDeterminant(in.s.data(), in.m, work.data()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(NormalisedDeterminant(in.s.data(), in.m, work.data()));
 }
 void TranscribedCoefficientStep(benchmark::State& state) {
   StepInput in(static_cast<int32_t>(state.range(0)));
@@ -120,7 +125,8 @@ void OursEntropyStep(benchmark::State& state) {
   std::vector<double> factor(in.m * in.m), rowSums(in.m);
   double lq = 0.0, lb = 0.0, value = 0.0;
   for (auto _ : state) {
-    EntropySample(in.s.data(), in.x.data(), in.m, model, &lq, &lb, factor.data(), rowSums.data(), &value);
+    EntropySample(in.s.data(), in.x.data(), in.m, model, &lq, &lb, factor.data(), rowSums.data(),
+                  &value);
     benchmark::DoNotOptimize(value);
   }
 }
@@ -156,15 +162,20 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
   }
   void PrintTables() const {
-    struct Target { int32_t code, mics; double target; };
+    struct Target {
+      int32_t code, mics;
+      double target;
+    };
     std::printf("\ncode,mics,realtime_factor,target,factor_over_target\n");
     for (Target t : {Target{16, 4, 500}, Target{16, 8, 0}, Target{16, 16, 40}, Target{8, 4, 20},
                      Target{8, 8, 0}, Target{8, 16, 2}, Target{32, 4, 8}, Target{32, 8, 0},
                      Target{32, 16, 1}}) {
-      const auto f = factors_.find("ProcessBuffer/" + std::to_string(t.code) + "/" + std::to_string(t.mics));
+      const auto f =
+          factors_.find("ProcessBuffer/" + std::to_string(t.code) + "/" + std::to_string(t.mics));
       if (f == factors_.end()) continue;
       if (t.target > 0) {
-        std::printf("%d,%d,%.1f,%.0f,%.2f\n", t.code, t.mics, f->second, t.target, f->second / t.target);
+        std::printf("%d,%d,%.1f,%.0f,%.2f\n", t.code, t.mics, f->second, t.target,
+                    f->second / t.target);
       } else {
         std::printf("%d,%d,%.1f,-,-\n", t.code, t.mics, f->second);
       }
@@ -173,9 +184,11 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const char* step : {"CoefficientStep", "EntropyStep"}) {
       for (int mics : {4, 8, 16}) {
         const auto ours = times_.find(std::string("Ours") + step + "/" + std::to_string(mics));
-        const auto peer = times_.find(std::string("Transcribed") + step + "/" + std::to_string(mics));
+        const auto peer =
+            times_.find(std::string("Transcribed") + step + "/" + std::to_string(mics));
         if (ours == times_.end() || peer == times_.end()) continue;
-        std::printf("%s,%d,%.1f,%.1f,%.2f\n", step, mics, ours->second, peer->second, peer->second / ours->second);
+        std::printf("%s,%d,%.1f,%.1f,%.2f\n", step, mics, ours->second, peer->second,
+                    peer->second / ours->second);
       }
     }
   }

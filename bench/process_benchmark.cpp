@@ -42,7 +42,8 @@ std::vector<std::vector<double>> Sound() {
   for (double& v : source) v = normal(generator);
   std::vector<std::vector<double>> mics(kMics);
   for (int32_t m = 0; m < kMics; ++m) {
-    mics[static_cast<size_t>(m)].assign(source.begin() + 16 - 2 * m, source.begin() + 16 - 2 * m + kBuffer);
+    mics[static_cast<size_t>(m)].assign(source.begin() + 16 - 2 * m,
+                                        source.begin() + 16 - 2 * m + kBuffer);
   }
   return mics;
 }
@@ -62,14 +63,15 @@ void Process(benchmark::State& state) {
   // what the blocks hold as long as they are active.
   const auto sound = Sound();
   for (int32_t m = 0; m < kMics; ++m) {
-    std::copy(sound[static_cast<size_t>(m)].begin(), sound[static_cast<size_t>(m)].end(), instance->input(m).begin());
+    std::copy(sound[static_cast<size_t>(m)].begin(), sound[static_cast<size_t>(m)].end(),
+              instance->input(m).begin());
   }
   for (auto _ : state) {
     instance->Process();
     benchmark::ClobberMemory();
   }
-  state.counters["realtime_factor"] =
-      benchmark::Counter(kBufferSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] = benchmark::Counter(
+      kBufferSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The transforms of one buffer of the plain method, with FFTW_MEASURE plans.
@@ -97,8 +99,8 @@ void FftwTransforms(benchmark::State& state) {
       benchmark::ClobberMemory();
     }
   }
-  state.counters["realtime_factor"] =
-      benchmark::Counter(kBufferSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] = benchmark::Counter(
+      kBufferSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   fftw_destroy_plan(inverse);
   fftw_destroy_plan(forwardB);
   fftw_destroy_plan(forwardA);
@@ -135,13 +137,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\ncode,prefilter,us_per_buffer,realtime_factor,ours_over_fftw_transforms\n");
     for (int code : {1, 2, 4, 64}) {
       for (int prefilter : {0, 1}) {
-        const auto found = cpuMicroseconds_.find("Process/" + std::to_string(code) + "/" + std::to_string(prefilter));
+        const auto found = cpuMicroseconds_.find("Process/" + std::to_string(code) + "/" +
+                                                 std::to_string(prefilter));
         if (found == cpuMicroseconds_.end()) continue;
         const double us = found->second;
-        std::printf("%d,%d,%.1f,%.0f,%.2f\n", code, prefilter, us, kBufferSeconds * 1e6 / us, us / peer->second);
+        std::printf("%d,%d,%.1f,%.0f,%.2f\n", code, prefilter, us, kBufferSeconds * 1e6 / us,
+                    us / peer->second);
       }
     }
-    std::printf("fftw_transforms,-,%.1f,%.0f,1.00\n", peer->second, kBufferSeconds * 1e6 / peer->second);
+    std::printf("fftw_transforms,-,%.1f,%.0f,1.00\n", peer->second,
+                kBufferSeconds * 1e6 / peer->second);
   }
 
  private:

@@ -89,7 +89,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate && !median) continue;
       if (!median && seenMedian_) continue;
       seenMedian_ = seenMedian_ || median;
-      seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e-6;  // reported in microseconds
+      seconds_[run.run_name.function_name] =
+          run.GetAdjustedRealTime() * 1e-6;  // reported in microseconds
     }
   }
 
@@ -113,10 +114,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   for (const Change& change : kChanges) {
-    benchmark::RegisterBenchmark((std::string("Change/") + change.name).c_str(), SettingChange, &change)
+    benchmark::RegisterBenchmark((std::string("Change/") + change.name).c_str(), SettingChange,
+                                 &change)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((std::string("FullBuild/") + change.name).c_str(), FullBuild, &change)
+    benchmark::RegisterBenchmark((std::string("FullBuild/") + change.name).c_str(), FullBuild,
+                                 &change)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
   }

@@ -14,7 +14,8 @@ void* Open(const std::string& path, std::string& error) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();
-    error = "cannot load plug-in library " + path + ": " + (why != nullptr ? why : "unknown reason");
+    error =
+        "cannot load plug-in library " + path + ": " + (why != nullptr ? why : "unknown reason");
   }
   return library;
 }
@@ -49,7 +50,8 @@ std::vector<std::string> ExportedNames(const std::string& path, std::string& err
     if (!ReadAt(file, header.e_shoff + uint64_t{i} * header.e_shentsize, symbols)) break;
     if (symbols.sh_type != SHT_DYNSYM) continue;
     Elf64_Shdr strings{};
-    if (!ReadAt(file, header.e_shoff + uint64_t{symbols.sh_link} * header.e_shentsize, strings)) break;
+    if (!ReadAt(file, header.e_shoff + uint64_t{symbols.sh_link} * header.e_shentsize, strings))
+      break;
     if (strings.sh_offset > file.size() || file.size() - strings.sh_offset < strings.sh_size) break;
     const uint64_t count = symbols.sh_entsize != 0 ? symbols.sh_size / symbols.sh_entsize : 0;
     for (uint64_t k = 1; k < count; ++k) {

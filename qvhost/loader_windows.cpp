@@ -15,7 +15,8 @@ namespace qvhost::loader {
 void* Open(const std::string& path, std::string& error) {
   HMODULE library = LoadLibraryA(path.c_str());
   if (library == nullptr) {
-    error = "cannot load plug-in library " + path + ": Windows error " + std::to_string(GetLastError());
+    error =
+        "cannot load plug-in library " + path + ": Windows error " + std::to_string(GetLastError());
   }
   return reinterpret_cast<void*>(library);
 }
@@ -76,7 +77,8 @@ std::vector<std::string> ExportedNames(const std::string& path, std::string& err
   IMAGE_EXPORT_DIRECTORY directory{};
   uint64_t namesOffset = 0;
   if (optional.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_EXPORT && exports.Size != 0 &&
-      FileOffset(file, sections, header.NumberOfSections, exports.VirtualAddress, directoryOffset) &&
+      FileOffset(file, sections, header.NumberOfSections, exports.VirtualAddress,
+                 directoryOffset) &&
       ReadAt(file, directoryOffset, directory) &&
       FileOffset(file, sections, header.NumberOfSections, directory.AddressOfNames, namesOffset)) {
     for (DWORD k = 0; k < directory.NumberOfNames; ++k) {

@@ -48,7 +48,9 @@ Callback HostCallback() { return &CallbackRouter::Callback; }
 
 namespace {
 
-std::string TextOf(const char* field, size_t bytes) { return std::string(field, strnlen(field, bytes)); }
+std::string TextOf(const char* field, size_t bytes) {
+  return std::string(field, strnlen(field, bytes));
+}
 
 template <typename T>
 std::vector<uint8_t> BytesOf(const T* record) {
@@ -83,7 +85,8 @@ Property DecodeProperty(const PropertyDescriptor* d) {
       Option option;
       option.text = TextOf(entries[i].text, kLabelBytes);
       option.valueAddress = entries[i].value;
-      if (option.valueAddress != 0) option.value = *reinterpret_cast<const int32_t*>(option.valueAddress);
+      if (option.valueAddress != 0)
+        option.value = *reinterpret_cast<const int32_t*>(option.valueAddress);
       p.options.push_back(option);
     }
   } else if (p.kind == kKindTwoTexts) {
@@ -164,9 +167,7 @@ int32_t Instance::Answer(int32_t code, int32_t a, intptr_t b) {
       if (a == 0 && b == 1) answer = answers_.bufferLength;
       if (a == 1 && b == 1) answer = answers_.sampleRate;
       break;
-    case code::kSampleScale:
-      answer = answers_.sampleScale;
-      break;
+    case code::kSampleScale: answer = answers_.sampleScale; break;
     case code::kAddProperty:
     case code::kPropertyEnabled:
       if (b != 0) {
@@ -174,14 +175,9 @@ int32_t Instance::Answer(int32_t code, int32_t a, intptr_t b) {
         r.property = DecodeProperty(reinterpret_cast<const PropertyDescriptor*>(b));
       }
       break;
-    case code::k129:
-      answer = answers_.answer129;
-      break;
-    case code::k130:
-      answer = answers_.answer130;
-      break;
-    default:
-      break;
+    case code::k129: answer = answers_.answer129; break;
+    case code::k130: answer = answers_.answer130; break;
+    default: break;
   }
   r.answer = answer;
   requests_.push_back(std::move(r));
@@ -192,12 +188,15 @@ int32_t Instance::Answer(int32_t code, int32_t a, intptr_t b) {
 void Instance::ResizeBuffers() {
   auto size = [](const std::map<int32_t, PinFormat>& formats, int32_t index) -> size_t {
     auto it = formats.find(index);
-    return it != formats.end() && it->second.values > 0 ? static_cast<size_t>(it->second.values) : 0;
+    return it != formats.end() && it->second.values > 0 ? static_cast<size_t>(it->second.values)
+                                                        : 0;
   };
   inputBuffers_.resize(pins_.inputCount > 0 ? static_cast<size_t>(pins_.inputCount) : 0);
   outputBuffers_.resize(pins_.outputCount > 0 ? static_cast<size_t>(pins_.outputCount) : 0);
-  for (size_t i = 0; i < inputBuffers_.size(); ++i) inputBuffers_[i].resize(size(pins_.inputs, int32_t(i)));
-  for (size_t i = 0; i < outputBuffers_.size(); ++i) outputBuffers_[i].resize(size(pins_.outputs, int32_t(i)));
+  for (size_t i = 0; i < inputBuffers_.size(); ++i)
+    inputBuffers_[i].resize(size(pins_.inputs, int32_t(i)));
+  for (size_t i = 0; i < outputBuffers_.size(); ++i)
+    outputBuffers_[i].resize(size(pins_.outputs, int32_t(i)));
 }
 
 void Instance::AdoptPinFormats(int32_t inputs, int32_t outputs) {
@@ -216,8 +215,12 @@ void Instance::AdoptPinFormats(int32_t inputs, int32_t outputs) {
   ResizeBuffers();
 }
 
-std::vector<double>& Instance::input(int32_t index) { return inputBuffers_.at(static_cast<size_t>(index)); }
-std::vector<double>& Instance::output(int32_t index) { return outputBuffers_.at(static_cast<size_t>(index)); }
+std::vector<double>& Instance::input(int32_t index) {
+  return inputBuffers_.at(static_cast<size_t>(index));
+}
+std::vector<double>& Instance::output(int32_t index) {
+  return outputBuffers_.at(static_cast<size_t>(index));
+}
 
 int32_t Instance::Process(int32_t unused) {
   std::vector<double*> in, out;
@@ -226,8 +229,8 @@ int32_t Instance::Process(int32_t unused) {
   return ProcessWith(in, out, unused);
 }
 
-int32_t Instance::ProcessWith(const std::vector<double*>& inputs, const std::vector<double*>& outputs,
-                              int32_t unused) {
+int32_t Instance::ProcessWith(const std::vector<double*>& inputs,
+                              const std::vector<double*>& outputs, int32_t unused) {
   std::vector<Pin> inPins(inputs.size()), outPins(outputs.size());
   std::vector<Pin*> inList, outList;
   for (size_t i = 0; i < inputs.size(); ++i) {
@@ -271,29 +274,36 @@ int32_t Instance::ChangeOutputPinCount(int32_t count, int32_t extra) {
 void Instance::SetProperty(int32_t id, const void* value, int32_t extra) {
   table().setProperty(effect_, id, value, extra);
 }
-int32_t Instance::GetProperty(int32_t id, void* result) { return table().getProperty(effect_, id, result); }
+int32_t Instance::GetProperty(int32_t id, void* result) {
+  return table().getProperty(effect_, id, result);
+}
 int32_t Instance::GetPinFormat(int32_t index, int32_t direction, PinFormat* record) {
   return table().getPinFormat(effect_, index, direction, record);
 }
 int32_t Instance::HookB() { return table().hookB(effect_); }
 int32_t Instance::HookC(int32_t a) { return table().hookC(effect_, a); }
-int32_t Instance::HookD(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g) {
+int32_t Instance::HookD(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
+                        int32_t g) {
   return table().hookD(effect_, a, b, c, d, e, f, g);
 }
 int32_t Instance::HookE(int32_t a, int32_t b) { return table().hookE(effect_, a, b); }
 void Instance::HookF() { table().hookF(effect_); }
 void Instance::HookG() { table().hookG(effect_); }
-void Instance::SampleRateChanged(int32_t rate, int32_t selector) { table().sampleRateChanged(effect_, rate, selector); }
+void Instance::SampleRateChanged(int32_t rate, int32_t selector) {
+  table().sampleRateChanged(effect_, rate, selector);
+}
 void Instance::BufferLengthChanged(int32_t length, int32_t selector) {
   table().bufferLengthChanged(effect_, length, selector);
 }
 void Instance::HookH(int32_t a, int32_t b, int32_t c) { table().hookH(effect_, a, b, c); }
 int32_t Instance::HookI(int32_t a, int32_t b, int32_t c) { return table().hookI(effect_, a, b, c); }
-int32_t Instance::HookJ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h,
-                        int32_t i, int32_t j, int32_t k) {
+int32_t Instance::HookJ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
+                        int32_t h, int32_t i, int32_t j, int32_t k) {
   return table().hookJ(effect_, a, b, c, d, e, f, g, h, i, j, k);
 }
-int32_t Instance::HookK(int32_t a, int32_t b, int32_t c, int32_t d) { return table().hookK(effect_, a, b, c, d); }
+int32_t Instance::HookK(int32_t a, int32_t b, int32_t c, int32_t d) {
+  return table().hookK(effect_, a, b, c, d);
+}
 void Instance::RegisterProperties() { table().registerProperties(effect_); }
 
 std::string Instance::GetText(int32_t id, int32_t* result) {

@@ -47,7 +47,7 @@ struct HostAnswers {
 inline constexpr int32_t kUntouched = -12345;
 inline constexpr size_t kTextPropertyBytes = 1024;  // a text property's value field
 struct DefProps {
-  std::string name;              // up to the first zero byte
+  std::string name;                // up to the first zero byte
   std::vector<uint8_t> nameBytes;  // all 12 bytes of the field
   int32_t value = kUntouched;
   int32_t counts[5] = {kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
@@ -70,13 +70,13 @@ struct Property {
   int32_t valueBytes = 0;
   int32_t id = 0;
   bool hasKind = false;
-  int32_t kind = 0;       // the kind record's first two integers
+  int32_t kind = 0;  // the kind record's first two integers
   int32_t kindBytes = 0;
   std::vector<uint8_t> kindRecordBytes;  // the record as sent, as long as its kind says
   RangeKind range{};                     // kind 1
   int32_t optionCount = 0;               // kind 2
   std::vector<Option> options;
-  std::string textForOne, textForZero;   // kind 4
+  std::string textForOne, textForZero;  // kind 4
   int32_t twoTextsZero = 0;
 };
 
@@ -85,17 +85,17 @@ struct Request {
   int32_t code = 0;
   int32_t a = 0;
   intptr_t b = 0;
-  int32_t answer = 0;      // what qvhost answered
+  int32_t answer = 0;         // what qvhost answered
   bool hasPinFormat = false;  // codes 6, 7 and 9 (for 9: the record as sent, before filling)
   PinFormat pinFormat{};
-  bool hasProperty = false;   // codes 27 and 30
+  bool hasProperty = false;  // codes 27 and 30
   Property property;
 };
 
 // The pins as the plug-in announced them.
 struct PinList {
-  int32_t inputCount = 0;   // last told with code 2
-  int32_t outputCount = 0;  // last told with code 3
+  int32_t inputCount = 0;                // last told with code 2
+  int32_t outputCount = 0;               // last told with code 3
   std::map<int32_t, PinFormat> inputs;   // last format told with code 6, by pin index
   std::map<int32_t, PinFormat> outputs;  // last format told with code 7, by pin index
 };
@@ -112,7 +112,7 @@ class Instance {
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
-  Effect* effect() { return effect_; }          // null once destroyed with bit 0 or unloaded
+  Effect* effect() { return effect_; }  // null once destroyed with bit 0 or unloaded
   const Effect& base() const { return *effect_; }
   HostAnswers& answers() { return answers_; }
 
@@ -137,7 +137,8 @@ class Instance {
   // the plug-in's announcement or from AdoptPinFormats.
   int32_t Process(int32_t unused = 0);
   // Process with buffers of the caller's choosing; a null output buffer is allowed.
-  int32_t ProcessWith(const std::vector<double*>& inputs, const std::vector<double*>& outputs, int32_t unused = 0);
+  int32_t ProcessWith(const std::vector<double*>& inputs, const std::vector<double*>& outputs,
+                      int32_t unused = 0);
 
   // UnLoadEffect through the library's export; the instance is empty afterwards.
   int32_t UnLoad();
@@ -177,8 +178,8 @@ class Instance {
   void BufferLengthChanged(int32_t length, int32_t selector);
   void HookH(int32_t a, int32_t b, int32_t c);
   int32_t HookI(int32_t a, int32_t b, int32_t c);
-  int32_t HookJ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h, int32_t i,
-                int32_t j, int32_t k);
+  int32_t HookJ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
+                int32_t h, int32_t i, int32_t j, int32_t k);
   int32_t HookK(int32_t a, int32_t b, int32_t c, int32_t d);
   void RegisterProperties();
 
@@ -217,7 +218,8 @@ class Library {
   DefProps CallDefProps(bool withCounts = true) const;
 
   // LoadEffect(callback, b, c) with qvhost's callback; null when LoadEffect returned null.
-  std::unique_ptr<Instance> Create(const HostAnswers& answers = {}, int32_t b = 0, int32_t c = 0) const;
+  std::unique_ptr<Instance> Create(const HostAnswers& answers = {}, int32_t b = 0,
+                                   int32_t c = 0) const;
 
   // UnLoadEffect on an arbitrary object (null included); for tests of the export itself.
   int32_t CallUnLoadEffect(Effect* effect) const { return unload_(effect); }

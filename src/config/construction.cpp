@@ -46,7 +46,8 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
   s.framesPerBuffer = FramesPerBuffer(s.hostBufferLength, kDefaultBlockLength);
   // Slot 0 holds the one source's direction, 0 until a block is processed; the slots beyond
   // numSources are empty from the start, as in every output frame.
-  for (int32_t i = 0; i < kDirectionSlots; ++i) p.doaOutput[i] = i < s.numSources ? 0.0 : kEmptySlotValue;
+  for (int32_t i = 0; i < kDirectionSlots; ++i)
+    p.doaOutput[i] = i < s.numSources ? 0.0 : kEmptySlotValue;
 
   // maxLag, maxTotalLag, historyLength, outerPair, pairCount, entropyOrder, entropyConstant.
   RecomputeGeometry(s);
@@ -58,7 +59,8 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
     for (double& d : slot) d = 0.0;
 
   const int32_t scale = AskHost(host, QVCodeReferenceLevel, 1, 0);
-  s.noiseReferenceLevel = scale == kHostScaleAnswer ? kHostScaleReferenceLevel : kUnitReferenceLevel;
+  s.noiseReferenceLevel =
+      scale == kHostScaleAnswer ? kHostScaleReferenceLevel : kUnitReferenceLevel;
 
   p.noiseEnergySmoothing = 0.75;
   p.activityRatio = 4.0;

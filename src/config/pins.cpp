@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr size_t kPinNameSize = 40;  // the longest name, "DOA (4 sources X 2147483647 frames)", fits
+constexpr size_t kPinNameSize =
+    40;  // the longest name, "DOA (4 sources X 2147483647 frames)", fits
 
 // Values per host buffer, computed wide: a serial pin of 500 microphones with a long host
 // buffer must not overflow, and no count is ever negative.
@@ -54,7 +55,8 @@ int32_t GetPinName(const EffectState& e, int32_t index, int32_t direction, char*
     else
       std::snprintf(name, sizeof name, "Mic[%d]", index);
   } else if (direction == kPinOutput && index == copies) {
-    std::snprintf(name, sizeof name, "DOA (%d sources X %d frames)", kDirectionSlots, s.framesPerBuffer);
+    std::snprintf(name, sizeof name, "DOA (%d sources X %d frames)", kDirectionSlots,
+                  s.framesPerBuffer);
   } else if (direction == kPinOutput && index == copies + 1) {
     std::snprintf(name, sizeof name, "Source Direction");
   } else {

@@ -39,17 +39,21 @@ T Limit(T v, T lowest, T highest) {
 }
 
 // A pin count that a 32-bit field can carry: never negative, saturated above.
-int32_t PinCount(int64_t count) { return static_cast<int32_t>(Limit<int64_t>(count, 0, INT32_MAX)); }
+int32_t PinCount(int64_t count) {
+  return static_cast<int32_t>(Limit<int64_t>(count, 0, INT32_MAX));
+}
 
 // Asks the host for the format of pin `pin` into a zeroed record, sets both counts and sends
 // the record back with each of the codes given.
-void ResendPinFormat(QVEffect* host, int32_t pin, int64_t count, const int32_t* codes, int32_t codeCount) {
+void ResendPinFormat(QVEffect* host, int32_t pin, int64_t count, const int32_t* codes,
+                     int32_t codeCount) {
   QVPinFormat record;
   std::memset(&record, 0, sizeof record);
   CallHost(host, QVCodeQueryPinFormat, pin, reinterpret_cast<intptr_t>(&record));
   record.valueCount = PinCount(count);
   record.valueCount2 = PinCount(count);
-  for (int32_t k = 0; k < codeCount; ++k) CallHost(host, codes[k], pin, reinterpret_cast<intptr_t>(&record));
+  for (int32_t k = 0; k < codeCount; ++k)
+    CallHost(host, codes[k], pin, reinterpret_cast<intptr_t>(&record));
 }
 
 void ReannounceDoaPin(const Settings& s, QVEffect* host) {
@@ -108,7 +112,8 @@ void ApplyAlgorithm(EffectState& e, QVEffect* host, int32_t value) {
   if (value == e.settings.algorithm) return;
   e.settings.algorithm = value;
   // Only the matrix methods use the update interval and the pre-whitening.
-  const uint8_t matrixMethod = (value & (AlgorithmCorrelationCoefficient | AlgorithmMinimumEntropy)) != 0 ? 1 : 0;
+  const uint8_t matrixMethod =
+      (value & (AlgorithmCorrelationCoefficient | AlgorithmMinimumEntropy)) != 0 ? 1 : 0;
   SendEnabledState(host, PropertyUpdateInterval, matrixMethod);
   SendEnabledState(host, PropertyPreWhitening, matrixMethod);
   ClearMethodState(e.storage, ShapeOf(e.settings));
@@ -200,7 +205,9 @@ void SetProperty(EffectState& e, QVEffect* host, int32_t id, const void* value) 
     case PropertyIoStructure: ApplyIoStructure(e, host, ReadValue<uint8_t>(value)); break;
     case PropertyMicDistance: ApplyMicDistance(e, host, ReadValue<double>(value)); break;
     case PropertyAlgorithm: ApplyAlgorithm(e, host, ReadValue<int32_t>(value)); break;
-    case PropertyCepstralPrefilter: ApplyCepstralPrefilter(e, host, ReadValue<uint8_t>(value)); break;
+    case PropertyCepstralPrefilter:
+      ApplyCepstralPrefilter(e, host, ReadValue<uint8_t>(value));
+      break;
     case PropertySmoothing: ApplySmoothing(e, host, ReadValue<double>(value)); break;
     case PropertyNumSources: ApplyNumSources(e, host, ReadValue<int32_t>(value)); break;
     case PropertyBlockLength: {

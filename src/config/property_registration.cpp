@@ -11,7 +11,8 @@ void CopyLabel(const char* source, char* field) {
   std::memcpy(field, source, length < kQVLabelSize ? length : kQVLabelSize - 1);
 }
 
-QVPropertyDescriptor Descriptor(const char* label, int32_t valueType, int32_t valueSize, int32_t id) {
+QVPropertyDescriptor Descriptor(const char* label, int32_t valueType, int32_t valueSize,
+                                int32_t id) {
   QVPropertyDescriptor d;
   std::memset(&d, 0, sizeof d);
   CopyLabel(label, d.label);
@@ -65,19 +66,21 @@ constexpr AlgorithmOption kAlgorithmOptions[] = {
     {"Smoothed Coherence Transform", 1},
     {"Generalized Cross-Correlation", 0},
 };
-constexpr int32_t kAlgorithmOptionCount = static_cast<int32_t>(sizeof kAlgorithmOptions / sizeof kAlgorithmOptions[0]);
+constexpr int32_t kAlgorithmOptionCount =
+    static_cast<int32_t>(sizeof kAlgorithmOptions / sizeof kAlgorithmOptions[0]);
 
 }  // namespace
 
 void RegisterProperties(EffectState& e, QVEffect* host) {
   {
-    QVPropertyDescriptor d = Descriptor("Current Source in Pin DOA Output", QVValueInteger, 4, PropertyCurrentSource);
+    QVPropertyDescriptor d =
+        Descriptor("Current Source in Pin DOA Output", QVValueInteger, 4, PropertyCurrentSource);
     QVRangeRecord range = Range(1.0, 4.0);
     Add(host, 1, d, &range);
   }
   {
-    QVPropertyDescriptor d =
-        Descriptor("Sorces Direction of Arrival [deg]", QVValueText, kQVDirectionTextSize, PropertyDirectionText);
+    QVPropertyDescriptor d = Descriptor("Sorces Direction of Arrival [deg]", QVValueText,
+                                        kQVDirectionTextSize, PropertyDirectionText);
     d.enabled = 0;
     d.display = 1;
     Add(host, 0, d, nullptr);
@@ -88,7 +91,8 @@ void RegisterProperties(EffectState& e, QVEffect* host) {
     Add(host, 1, d, &range);
   }
   {
-    QVPropertyDescriptor d = Descriptor("Input Pre Whitening", QVValueBoolean, 1, PropertyPreWhitening);
+    QVPropertyDescriptor d =
+        Descriptor("Input Pre Whitening", QVValueBoolean, 1, PropertyPreWhitening);
     QVTwoTexts texts = TwoTexts("Enable", "Disable");
     Add(host, 1, d, &texts);
   }
@@ -98,7 +102,8 @@ void RegisterProperties(EffectState& e, QVEffect* host) {
     std::memset(entries, 0, sizeof entries);
     for (int32_t k = 0; k < kAlgorithmOptionCount; ++k) {
       CopyLabel(kAlgorithmOptions[k].text, entries[k].text);
-      entries[k].value = reinterpret_cast<intptr_t>(&e.settings.algorithmCodes[kAlgorithmOptions[k].codeIndex]);
+      entries[k].value =
+          reinterpret_cast<intptr_t>(&e.settings.algorithmCodes[kAlgorithmOptions[k].codeIndex]);
     }
     QVOptionList options;
     std::memset(&options, 0, sizeof options);
@@ -109,7 +114,8 @@ void RegisterProperties(EffectState& e, QVEffect* host) {
     Add(host, 1, d, &options);
   }
   {
-    QVPropertyDescriptor d = Descriptor("Cepstral Pre Filtering", QVValueBoolean, 1, PropertyCepstralPrefilter);
+    QVPropertyDescriptor d =
+        Descriptor("Cepstral Pre Filtering", QVValueBoolean, 1, PropertyCepstralPrefilter);
     QVTwoTexts texts = TwoTexts("Enable", "Disable");
     Add(host, 1, d, &texts);
   }

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-inline constexpr double kSpeedOfSound = 343.7;        // metres per second
+inline constexpr double kSpeedOfSound = 343.7;  // metres per second
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
-inline constexpr double kEmptySlotValue = 999.0;      // a direction slot without a source
-inline constexpr int32_t kDirectionSlots = 4;         // width of one output frame
+inline constexpr double kEmptySlotValue = 999.0;  // a direction slot without a source
+inline constexpr int32_t kDirectionSlots = 4;     // width of one output frame
 
 // Method codes of "Tracking Algorithm".
 enum AlgorithmCode : int32_t {
@@ -21,8 +21,8 @@ enum AlgorithmCode : int32_t {
 
 struct Settings {
   // From the host.
-  int32_t hostBufferLength;   // samples per channel in one host buffer
-  int32_t sampleRate;         // Hz
+  int32_t hostBufferLength;  // samples per channel in one host buffer
+  int32_t sampleRate;        // Hz
 
   // The user's settings.
   int32_t numMics;            // "Num Mic", 2..500
@@ -41,16 +41,16 @@ struct Settings {
   uint8_t preWhitening;       // "Input Pre Whitening"
 
   // Derived geometry.
-  int32_t outerPair[2];       // microphones 0 and numMics - 1
-  int32_t maxLag;             // ceil(sampleRate * micDistance / 343.7)
-  int32_t maxTotalLag;        // maxLag * (numMics - 1)
-  int32_t historyLength;      // 2 * maxTotalLag + 1
-  int32_t lagCount;           // 2 * maxLag + 1
-  int32_t pairCount;          // numMics * (numMics - 1) / 2
-  int32_t entropyOrder;       // (2 - numMics) / 2, truncated toward zero
-  double entropyConstant;     // (2 pi)^numMics * 0.25
+  int32_t outerPair[2];    // microphones 0 and numMics - 1
+  int32_t maxLag;          // ceil(sampleRate * micDistance / 343.7)
+  int32_t maxTotalLag;     // maxLag * (numMics - 1)
+  int32_t historyLength;   // 2 * maxTotalLag + 1
+  int32_t lagCount;        // 2 * maxLag + 1
+  int32_t pairCount;       // numMics * (numMics - 1) / 2
+  int32_t entropyOrder;    // (2 - numMics) / 2, truncated toward zero
+  double entropyConstant;  // (2 pi)^numMics * 0.25
 
   // Engine constants fixed at construction.
-  double cepstralFactor;      // weight of the new block in the running cepstrum, 0.06
-  double noiseReferenceLevel; // 67108860 (32-bit host scale) or 1024
+  double cepstralFactor;       // weight of the new block in the running cepstrum, 0.06
+  double noiseReferenceLevel;  // 67108860 (32-bit host scale) or 1024
 };

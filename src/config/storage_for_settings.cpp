@@ -3,7 +3,8 @@
 #include "storage/storage_groups.h"
 
 StorageShape ShapeOf(const Settings& s) {
-  return StorageShape{s.numMics, s.blockLength, s.historyLength, s.lagCount, s.pairCount, s.micDistance};
+  return StorageShape{s.numMics,  s.blockLength, s.historyLength,
+                      s.lagCount, s.pairCount,   s.micDistance};
 }
 
 void SettleStorage(EffectState& e, bool built) {

@@ -30,13 +30,11 @@ Status Transform(const Complex* src, Complex* dst, const ComplexFftSetup* setup)
 
 }  // namespace
 
-Status ComplexFftForward(const Complex* src, Complex* dst, const ComplexFftSetup* setup,
-                         uint8_t*) {
+Status ComplexFftForward(const Complex* src, Complex* dst, const ComplexFftSetup* setup, uint8_t*) {
   return Transform<false>(src, dst, setup);
 }
 
-Status ComplexFftInverse(const Complex* src, Complex* dst, const ComplexFftSetup* setup,
-                         uint8_t*) {
+Status ComplexFftInverse(const Complex* src, Complex* dst, const ComplexFftSetup* setup, uint8_t*) {
   return Transform<true>(src, dst, setup);
 }
 

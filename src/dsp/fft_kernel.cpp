@@ -11,16 +11,16 @@ void UnitCircle(int64_t j, int64_t n, double* cosine, double* sine) {
   // Reduce exactly to an angle of at most pi/4 so that the library functions see small
   // arguments, then rotate back by whole quarter turns.
   j &= n - 1;
-  const int64_t scaled = 4 * j;                 // the angle in units of (pi/2) / n
+  const int64_t scaled = 4 * j;  // the angle in units of (pi/2) / n
   const int64_t quadrant = scaled / n;
-  int64_t rest = scaled - quadrant * n;         // 0 <= rest < n
+  int64_t rest = scaled - quadrant * n;  // 0 <= rest < n
   const bool mirrored = 2 * rest > n;
   if (mirrored) rest = n - rest;
   const double angle = (std::numbers::pi / 2) * static_cast<double>(rest) / static_cast<double>(n);
   double c = std::cos(angle);
   double s = std::sin(angle);
   if (mirrored) std::swap(c, s);
-  for (int64_t q = 0; q < quadrant; ++q) {      // multiply by i per quarter turn
+  for (int64_t q = 0; q < quadrant; ++q) {  // multiply by i per quarter turn
     const double t = c;
     c = -s;
     s = t;
@@ -346,9 +346,7 @@ void FirstStage(const ComplexPlan& plan, const double* src, double* dst) {
       dst[0] = src[0];
       dst[1] = src[1];
       break;
-    case 2:
-      FirstStageRadix2(src, dst);
-      break;
+    case 2: FirstStageRadix2(src, dst); break;
     case 4:
       if (src == dst) {
         FirstStageInPlace<kInverse, 4>(plan, dst);

@@ -17,10 +17,10 @@ namespace dsp {
 struct ComplexPlan {
   int32_t order;
   int32_t points;
-  int32_t firstRadix;             // 4, or 8 for odd orders (2 for 2 points, 1 for 1)
-  const int32_t* groupReversed;   // per first-stage butterfly g: g reversed in order - log2 radix
-                                  // bits, the first of its inputs
-  const double* stageTwiddles;    // the radix-4 stages' factors, stage after stage
+  int32_t firstRadix;            // 4, or 8 for odd orders (2 for 2 points, 1 for 1)
+  const int32_t* groupReversed;  // per first-stage butterfly g: g reversed in order - log2 radix
+                                 // bits, the first of its inputs
+  const double* stageTwiddles;   // the radix-4 stages' factors, stage after stage
 };
 
 // Bytes of table memory a plan of this order needs, a multiple of 64.

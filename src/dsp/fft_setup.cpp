@@ -48,8 +48,14 @@ Status CreateSetup(FftSetupRecord** out, int32_t kind, int32_t maxOrder, int32_t
   record->order = order;
   const double n = std::ldexp(1.0, order);
   switch (scaling) {
-    case 1: record->forwardScaled = 1; record->scaleFactor = 1.0 / n; break;
-    case 2: record->inverseScaled = 1; record->scaleFactor = 1.0 / n; break;
+    case 1:
+      record->forwardScaled = 1;
+      record->scaleFactor = 1.0 / n;
+      break;
+    case 2:
+      record->inverseScaled = 1;
+      record->scaleFactor = 1.0 / n;
+      break;
     case 4:
       record->forwardScaled = 1;
       record->inverseScaled = 1;
@@ -93,16 +99,16 @@ Status Destroy(FftSetupRecord* setup, int32_t kind) {
 
 Status RealFftCreate(RealFftSetup** out, int32_t order, int32_t scaling, int32_t hint) {
   FftSetupRecord* record = nullptr;
-  const Status status = CreateSetup(out != nullptr ? &record : nullptr, kRealSetupKind, 27,
-                                    order, scaling, hint);
+  const Status status =
+      CreateSetup(out != nullptr ? &record : nullptr, kRealSetupKind, 27, order, scaling, hint);
   if (status == StatusOk) *out = static_cast<RealFftSetup*>(record);
   return status;
 }
 
 Status ComplexFftCreate(ComplexFftSetup** out, int32_t order, int32_t scaling, int32_t hint) {
   FftSetupRecord* record = nullptr;
-  const Status status = CreateSetup(out != nullptr ? &record : nullptr, kComplexSetupKind, 26,
-                                    order, scaling, hint);
+  const Status status =
+      CreateSetup(out != nullptr ? &record : nullptr, kComplexSetupKind, 26, order, scaling, hint);
   if (status == StatusOk) *out = static_cast<ComplexFftSetup*>(record);
   return status;
 }

@@ -15,16 +15,16 @@ inline constexpr int32_t kDestroyedSetupKind = 0;
 
 // The header of a set-up block, followed in the same 64-byte aligned block by its tables.
 struct FftSetupRecord {
-  int32_t kind;           // kRealSetupKind, kComplexSetupKind, or 0 once destroyed
-  int32_t order;          // log2 of the transform length N
-  int32_t forwardScaled;  // 1: forward results are multiplied by scaleFactor
-  int32_t inverseScaled;  // 1: inverse results are multiplied by scaleFactor
-  double scaleFactor;     // 1/N or 1/sqrt(N); 0 when neither direction is scaled
-  int32_t hint;           // the create operation's hint, stored unchanged
-  int32_t workSize;       // bytes of work memory a transform needs, 0 when none
-  int32_t ownsMemory;     // 1: memoryBlock was allocated by the create operation
-  void* memoryBlock;      // the block released by the destroy operation
-  ComplexPlan plan;       // the complex transform (of N/2 points for a real set-up)
+  int32_t kind;                 // kRealSetupKind, kComplexSetupKind, or 0 once destroyed
+  int32_t order;                // log2 of the transform length N
+  int32_t forwardScaled;        // 1: forward results are multiplied by scaleFactor
+  int32_t inverseScaled;        // 1: inverse results are multiplied by scaleFactor
+  double scaleFactor;           // 1/N or 1/sqrt(N); 0 when neither direction is scaled
+  int32_t hint;                 // the create operation's hint, stored unchanged
+  int32_t workSize;             // bytes of work memory a transform needs, 0 when none
+  int32_t ownsMemory;           // 1: memoryBlock was allocated by the create operation
+  void* memoryBlock;            // the block released by the destroy operation
+  ComplexPlan plan;             // the complex transform (of N/2 points for a real set-up)
   const double* splitTwiddles;  // real set-ups: the factors of the split step
 };
 

@@ -24,7 +24,8 @@ double BlockEnergy(EffectState& e) {
 
 bool ClassifyBlock(ProcessingState& p, double blockEnergy) {
   if (blockEnergy <= p.activityRatio * kActivityUpdateFactor * p.noiseEnergy) {
-    p.noiseEnergy = (1.0 - p.noiseEnergySmoothing) * blockEnergy + p.noiseEnergySmoothing * p.noiseEnergy;
+    p.noiseEnergy =
+        (1.0 - p.noiseEnergySmoothing) * blockEnergy + p.noiseEnergySmoothing * p.noiseEnergy;
   }
   if (p.noiseEnergyFloor > p.noiseEnergy) p.noiseEnergy = p.noiseEnergyFloor;
   return blockEnergy >= p.activityRatio * p.noiseEnergy;

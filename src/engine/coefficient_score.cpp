@@ -33,11 +33,13 @@ void AddBatch(const double* const* original, double* const* correlation, Order<k
   // rho = D R D has pivots d_i / R[i][i]; a microphone without power has a unit row.
   double det[kBatch];
   for (int32_t b = 0; b < kBatch; ++b) det[b] = 1.0;
-  const uint32_t positive = FactorLdlBatch<kBatch>(correlation, order, [&](int32_t b, int32_t i, double d) {
-    const double diagonal = original[b][i * m + i];
-    det[b] *= diagonal == 0.0 ? d : d / diagonal;
-  });
-  for (int32_t b = 0; b < kBatch; ++b) score[b] += scale * (((positive >> b) & 1u) != 0 ? det[b] : 0.0);
+  const uint32_t positive =
+      FactorLdlBatch<kBatch>(correlation, order, [&](int32_t b, int32_t i, double d) {
+        const double diagonal = original[b][i * m + i];
+        det[b] *= diagonal == 0.0 ? d : d / diagonal;
+      });
+  for (int32_t b = 0; b < kBatch; ++b)
+    score[b] += scale * (((positive >> b) & 1u) != 0 ? det[b] : 0.0);
 }
 
 }  // namespace
@@ -51,8 +53,8 @@ double NormalisedDeterminant(const double* correlation, int32_t m, double* work)
   return det;
 }
 
-void AddNormalisedDeterminants(const double* const* smoothed, double* const* correlation, int32_t count,
-                               int32_t m, double scale, double* score) {
+void AddNormalisedDeterminants(const double* const* smoothed, double* const* correlation,
+                               int32_t count, int32_t m, double scale, double* score) {
   WithOrder(m, [&](auto order) {
     int32_t l = 0;
     constexpr int32_t lockstep = kLockstep<decltype(order)::kFixedOrder>;

@@ -19,5 +19,5 @@ double NormalisedDeterminant(const double* correlation, int32_t m, double* work)
 // with the same result. correlation[l] holds a copy of the upper triangle of smoothed[l] on
 // entry (as the matrix update leaves it) and is factored in place. The candidates are factored a
 // few at a time in lockstep, so that their independent dependence chains overlap.
-void AddNormalisedDeterminants(const double* const* smoothed, double* const* correlation, int32_t count,
-                               int32_t m, double scale, double* score);
+void AddNormalisedDeterminants(const double* const* smoothed, double* const* correlation,
+                               int32_t count, int32_t m, double scale, double* score);

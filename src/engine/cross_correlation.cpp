@@ -179,7 +179,8 @@ void LearnEckartNoise(EffectState& e) {
   const int32_t n = e.settings.blockLength;
   for (int32_t k = 0; k < 2; ++k) {
     const int32_t mic = e.settings.outerPair[k];
-    dsp::RealFftForward(CurrentBlock(e, mic), w.channelSpectrum[mic], w.realFftSetup, w.realFftWork);
+    dsp::RealFftForward(CurrentBlock(e, mic), w.channelSpectrum[mic], w.realFftSetup,
+                        w.realFftWork);
     AveragePower(w.noisePowerSpectra[k], w.channelSpectrum[mic], n, e.settings.smoothing);
   }
 }

@@ -7,7 +7,7 @@
 #include "engine/ldl_factor.h"
 
 namespace {
-constexpr double kLogTwoPi = 1.8378770664093453;   // ln(2 pi)
+constexpr double kLogTwoPi = 1.8378770664093453;     // ln(2 pi)
 constexpr double kLogQuarter = -1.3862943611198906;  // ln(1/4)
 constexpr double kLogTwo = 0.6931471805599453;
 // ln of the smallest positive double: a determinant below it rounds to 0.
@@ -63,7 +63,8 @@ void SolveForRowSums(const double* const* w, Order<kFixed> order, double* const*
 
 // The terms after the factorisation, for one candidate: false when the sample gives nothing.
 bool EntropyTerms(const double* aligned, const double* rowSums, int32_t m, double logDet,
-                  const EntropyModel& model, double* logQuadratic, double* logBessel, double* value) {
+                  const EntropyModel& model, double* logQuadratic, double* logBessel,
+                  double* value) {
   // Energy of the aligned samples weighted by the row sums of the inverse covariance.
   double q = 0.0;
   for (int32_t i = 0; i < m; ++i) q += aligned[i] * aligned[i] * rowSums[i];
@@ -101,8 +102,8 @@ void EntropyBatch(const double* const* aligned, Order<kFixed> order, const Entro
                   double* const* rowSums, bool* given, double* value) {
   const int32_t m = order();
   LogProduct det[kBatch];
-  const uint32_t positive =
-      FactorLdlBatch<kBatch>(factor, order, [&det](int32_t b, int32_t, double d) { det[b].Multiply(d); });
+  const uint32_t positive = FactorLdlBatch<kBatch>(
+      factor, order, [&det](int32_t b, int32_t, double d) { det[b].Multiply(d); });
   if (positive != 0) SolveForRowSums<kBatch>(factor, order, rowSums);
   for (int32_t b = 0; b < kBatch; ++b) {
     given[b] = false;
@@ -130,7 +131,8 @@ bool EntropySample(const double* covariance, const double* aligned, int32_t m,
   }
   bool given = false;
   WithOrder(m, [&](auto order) {
-    EntropyBatch<1>(&aligned, order, model, logQuadratic, logBessel, &factor, &rowSums, &given, value);
+    EntropyBatch<1>(&aligned, order, model, logQuadratic, logBessel, &factor, &rowSums, &given,
+                    value);
   });
   return given;
 }

@@ -6,9 +6,9 @@
 
 // What the entropy step needs besides the candidate's own data; fixed for a block.
 struct EntropyModel {
-  int32_t order;        // P = (2 - M) / 2, truncated toward zero; the Bessel term uses K_|P|
-  double logConstant;   // ln C0 = ln((2 pi)^M / 4), finite also where C0 itself overflows
-  double smoothing;     // lambda, the weight of the old value in both logarithmic states
+  int32_t order;       // P = (2 - M) / 2, truncated toward zero; the Bessel term uses K_|P|
+  double logConstant;  // ln C0 = ln((2 pi)^M / 4), finite also where C0 itself overflows
+  double smoothing;    // lambda, the weight of the old value in both logarithmic states
 };
 
 // ln of the entropy constant (2 pi)^m / 4. Uses the stored constant where it is a positive

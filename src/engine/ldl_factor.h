@@ -70,9 +70,18 @@ inline uint32_t FactorLdlBatch(double* const* w, Order<kFixed> order, OnPivot on
     // The ragged first group, then groups of four.
     int32_t j = i;
     switch ((m - i) % 4) {
-      case 1: ReduceColumns<kBatch, 1>(w, order, i, j); j += 1; break;
-      case 2: ReduceColumns<kBatch, 2>(w, order, i, j); j += 2; break;
-      case 3: ReduceColumns<kBatch, 3>(w, order, i, j); j += 3; break;
+      case 1:
+        ReduceColumns<kBatch, 1>(w, order, i, j);
+        j += 1;
+        break;
+      case 2:
+        ReduceColumns<kBatch, 2>(w, order, i, j);
+        j += 2;
+        break;
+      case 3:
+        ReduceColumns<kBatch, 3>(w, order, i, j);
+        j += 3;
+        break;
       default: break;
     }
     for (; j < m; j += 4) ReduceColumns<kBatch, 4>(w, order, i, j);

@@ -63,7 +63,8 @@ void EstimateByMatrixScores(EffectState& e) {
         // (and the row sums of the entropy step).
         double* aligned = w.correlationMatrix[l];
         for (int32_t a = 0; a < mics; ++a) aligned[a] = w.channelBuffer[a][n + a * tau];
-        UpdateCorrelationMatrix(aligned, mics, s.smoothing, w.coefficientMatrix[l], w.smoothedMatrix[l]);
+        UpdateCorrelationMatrix(aligned, mics, s.smoothing, w.coefficientMatrix[l],
+                                w.smoothedMatrix[l]);
       }
       if (coefficientStep) {
         AddNormalisedDeterminants(w.smoothedMatrix, w.coefficientMatrix, lags, mics, scale, score);

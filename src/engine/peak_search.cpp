@@ -131,7 +131,8 @@ void SearchPeaks(EffectState& e, const double* window, int32_t n, double* out, i
            [rate](double lag) { return rate == 0.0 ? 0.0 : lag / rate; });
     return;
   }
-  const double span = static_cast<double>(st.outerPair[1] - st.outerPair[0]) * st.micDistance * rate;
+  const double span =
+      static_cast<double>(st.outerPair[1] - st.outerPair[0]) * st.micDistance * rate;
   Search(e, window, n, out, Extremum::Maximum,
          [span](double lag) { return -DelayToDegrees(lag, span); });
 }

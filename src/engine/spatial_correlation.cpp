@@ -22,8 +22,8 @@ void Update(const double* aligned, Order<kFixed> order, double smoothing, double
 
 }  // namespace
 
-void UpdateCorrelationMatrix(const double* aligned, int32_t m, double smoothing, double* correlation,
-                             double* smoothed) {
+void UpdateCorrelationMatrix(const double* aligned, int32_t m, double smoothing,
+                             double* correlation, double* smoothed) {
   WithOrder(m, [&](auto order) { Update(aligned, order, smoothing, correlation, smoothed); });
 }
 

@@ -9,8 +9,8 @@
 // smoothed[a][b], and smoothed takes the same value. The new product enters with weight 1, so
 // the matrix is an exponentially weighted sum. correlation may be the same array as smoothed.
 // The strict lower triangles are not touched.
-void UpdateCorrelationMatrix(const double* aligned, int32_t m, double smoothing, double* correlation,
-                             double* smoothed);
+void UpdateCorrelationMatrix(const double* aligned, int32_t m, double smoothing,
+                             double* correlation, double* smoothed);
 
 // Normalised form: coefficients gets a unit diagonal and, for a < b, R[a][b] / sqrt(R[a][a] *
 // R[b][b]) in both triangles, or 0 where that root is exactly 0 (a microphone without power).

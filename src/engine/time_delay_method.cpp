@@ -27,8 +27,8 @@ void EstimateByTimeDelays(EffectState& e) {
   // is already there, so each microphone is transformed exactly once.
   int32_t p = 0;
   for (int32_t i = mics - 1; i >= 0; --i) {
-    dsp::RealFftForward(w.channelBuffer[i] + s.historyLength, w.channelSpectrum[i],
-                        w.realFftSetup, w.realFftWork);
+    dsp::RealFftForward(w.channelBuffer[i] + s.historyLength, w.channelSpectrum[i], w.realFftSetup,
+                        w.realFftWork);
     for (int32_t j = i + 1; j < mics; ++j, ++p) {
       for (int32_t k = 0; k < n; ++k) w.blockScratch[k] = w.channelSpectrum[j][k];
       dsp::SpectrumMulConjugate(w.channelSpectrum[i], w.blockScratch, n);

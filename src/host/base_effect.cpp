@@ -43,7 +43,8 @@ int32_t QV_THISCALL BaseChangeInputPinCount(QVEffect* self, int32_t count, int32
   return self->hostCallback(self, QVCodeInputPinCount, count, extra);
 }
 
-int32_t QV_THISCALL BaseChangeOutputPinCount(QVEffect* self, int32_t count, int32_t extra) noexcept {
+int32_t QV_THISCALL BaseChangeOutputPinCount(QVEffect* self, int32_t count,
+                                             int32_t extra) noexcept {
   return self->hostCallback(self, QVCodeOutputPinCount, count, extra);
 }
 
@@ -51,13 +52,16 @@ void QV_THISCALL BaseSetProperty(QVEffect*, int32_t, const void*, int32_t) noexc
 
 int32_t QV_THISCALL BaseGetProperty(QVEffect*, int32_t, void*) noexcept { return 0; }
 
-int32_t QV_THISCALL BaseGetPinFormat(QVEffect*, int32_t, int32_t, QVPinFormat*) noexcept { return 0; }
+int32_t QV_THISCALL BaseGetPinFormat(QVEffect*, int32_t, int32_t, QVPinFormat*) noexcept {
+  return 0;
+}
 
 int32_t QV_THISCALL BaseHookB(QVEffect*) noexcept { return 0; }
 
 int32_t QV_THISCALL BaseHookC(QVEffect*, int32_t) noexcept { return 0; }
 
-int32_t QV_THISCALL BaseHookD(QVEffect*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) noexcept {
+int32_t QV_THISCALL BaseHookD(QVEffect*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              int32_t) noexcept {
   return 1;
 }
 
@@ -75,8 +79,8 @@ void QV_THISCALL BaseHookH(QVEffect*, int32_t, int32_t, int32_t) noexcept {}
 
 int32_t QV_THISCALL BaseHookI(QVEffect*, int32_t, int32_t, int32_t) noexcept { return 0; }
 
-int32_t QV_THISCALL BaseHookJ(QVEffect*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                              int32_t, int32_t, int32_t) noexcept {
+int32_t QV_THISCALL BaseHookJ(QVEffect*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              int32_t, int32_t, int32_t, int32_t, int32_t) noexcept {
   return 0;
 }
 

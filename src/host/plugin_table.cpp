@@ -22,15 +22,15 @@ void QV_THISCALL PlugInGetName(QVEffect*, char* text) noexcept {
   std::memcpy(text, kEffectName, kQVNameSize);
 }
 
-void QV_THISCALL PlugInReset(QVEffect* self) noexcept {
-  Reset(AsPlugIn(self)->state);
-}
+void QV_THISCALL PlugInReset(QVEffect* self) noexcept { Reset(AsPlugIn(self)->state); }
 
-int32_t QV_THISCALL PlugInProcess(QVEffect* self, QVPin** inputs, QVPin** outputs, int32_t) noexcept {
+int32_t QV_THISCALL PlugInProcess(QVEffect* self, QVPin** inputs, QVPin** outputs,
+                                  int32_t) noexcept {
   return Process(AsPlugIn(self)->state, inputs, outputs);
 }
 
-int32_t QV_THISCALL PlugInGetPinName(QVEffect* self, int32_t index, int32_t direction, char* text) noexcept {
+int32_t QV_THISCALL PlugInGetPinName(QVEffect* self, int32_t index, int32_t direction,
+                                     char* text) noexcept {
   return GetPinName(AsPlugIn(self)->state, index, direction, text);
 }
 
@@ -44,7 +44,8 @@ int32_t QV_THISCALL PlugInChangeOutputPinCount(QVEffect* self, int32_t, int32_t)
   return self->table->sendCode130(self);
 }
 
-void QV_THISCALL PlugInSetProperty(QVEffect* self, int32_t id, const void* value, int32_t) noexcept {
+void QV_THISCALL PlugInSetProperty(QVEffect* self, int32_t id, const void* value,
+                                   int32_t) noexcept {
   SetProperty(AsPlugIn(self)->state, self, id, value);
 }
 
@@ -61,7 +62,8 @@ void QV_THISCALL PlugInSampleRateChanged(QVEffect* self, int32_t rate, int32_t s
   SampleRateChanged(AsPlugIn(self)->state, self, rate, selector);
 }
 
-void QV_THISCALL PlugInBufferLengthChanged(QVEffect* self, int32_t length, int32_t selector) noexcept {
+void QV_THISCALL PlugInBufferLengthChanged(QVEffect* self, int32_t length,
+                                           int32_t selector) noexcept {
   BufferLengthChanged(AsPlugIn(self)->state, self, length, selector);
 }
 

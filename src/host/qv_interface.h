@@ -29,16 +29,16 @@ using QVHostCallback = int32_t (*)(QVEffect* effect, int32_t code, int32_t a, in
 
 // Codes the plug-in sends through the callback.
 enum QVHostCode : int32_t {
-  QVCodeInputPinCount = 2,       // a: input pin count
-  QVCodeOutputPinCount = 3,      // a: output pin count
-  QVCodeInputPinFormat = 6,      // a: input pin index, b: pin-format record
-  QVCodeOutputPinFormat = 7,     // a: output pin index, b: pin-format record
-  QVCodeQueryPinFormat = 9,      // a: pin index, b: record the host fills in
-  QVCodeHostValue = 11,          // a 0: buffer length, a 1: sampling rate (b 1)
-  QVCodeReferenceLevel = 17,     // a 1, b 0: answer 2 selects the 32-bit reference level
-  QVCodeAddProperty = 27,        // a 1 (0 for the direction text), b: property descriptor
-  QVCodePropertyChanged = 29,    // a: property identifier
-  QVCodePropertyEnabled = 30,    // a 2, b: descriptor with only enabled flag and identifier set
+  QVCodeInputPinCount = 2,     // a: input pin count
+  QVCodeOutputPinCount = 3,    // a: output pin count
+  QVCodeInputPinFormat = 6,    // a: input pin index, b: pin-format record
+  QVCodeOutputPinFormat = 7,   // a: output pin index, b: pin-format record
+  QVCodeQueryPinFormat = 9,    // a: pin index, b: record the host fills in
+  QVCodeHostValue = 11,        // a 0: buffer length, a 1: sampling rate (b 1)
+  QVCodeReferenceLevel = 17,   // a 1, b 0: answer 2 selects the 32-bit reference level
+  QVCodeAddProperty = 27,      // a 1 (0 for the direction text), b: property descriptor
+  QVCodePropertyChanged = 29,  // a: property identifier
+  QVCodePropertyEnabled = 30,  // a 2, b: descriptor with only enabled flag and identifier set
   QVCode129 = 129,
   QVCode130 = 130,
 };
@@ -49,8 +49,8 @@ struct QVPin {
   double* samples;
 };
 
-inline constexpr int kQVNameSize = 12;          // GetName and QVKARBDefProps text field
-inline constexpr int kQVLabelSize = 280;        // property label and option texts
+inline constexpr int kQVNameSize = 12;    // GetName and QVKARBDefProps text field
+inline constexpr int kQVLabelSize = 280;  // property label and option texts
 inline constexpr int kQVDirectionTextSize = 1024;
 
 enum QVPinDataType : int32_t {
@@ -61,13 +61,13 @@ enum QVPinDataType : int32_t {
 
 // Pin-format record, 60 bytes, zero-filled before use.
 struct QVPinFormat {
-  int32_t hostValue;     // 0: the host's
-  int32_t dataType;      // 4: QVPinDataType
-  uint8_t isInput;       // 8: 1 input pin, 0 output pin
+  int32_t hostValue;  // 0: the host's
+  int32_t dataType;   // 4: QVPinDataType
+  uint8_t isInput;    // 8: 1 input pin, 0 output pin
   uint8_t pad0[3];
-  int32_t valueCount;    // 12: values per host buffer
-  int32_t valueCount2;   // 16: the same, written twice
-  uint8_t zero[40];      // 20..59
+  int32_t valueCount;   // 12: values per host buffer
+  int32_t valueCount2;  // 16: the same, written twice
+  uint8_t zero[40];     // 20..59
 };
 
 enum QVValueType : int32_t {
@@ -85,32 +85,32 @@ enum QVKind : int32_t {
 
 // Property descriptor, 300 bytes on the 32-bit build (304 native).
 struct QVPropertyDescriptor {
-  char label[kQVLabelSize];   // 0: zero-terminated
-  uint8_t enabled;            // 280: 1 editable, 0 not
-  uint8_t display;            // 281: 1 only for the direction text
+  char label[kQVLabelSize];  // 0: zero-terminated
+  uint8_t enabled;           // 280: 1 editable, 0 not
+  uint8_t display;           // 281: 1 only for the direction text
   uint8_t pad0[2];
-  int32_t valueType;          // 284: QVValueType
-  int32_t valueSize;          // 288: bytes (4, 8, 1024, 1)
-  int32_t identifier;         // 292
-  intptr_t kindRecord;        // 296: reference to a kind record, or 0
+  int32_t valueType;    // 284: QVValueType
+  int32_t valueSize;    // 288: bytes (4, 8, 1024, 1)
+  int32_t identifier;   // 292
+  intptr_t kindRecord;  // 296: reference to a kind record, or 0
 };
 
 // Range kind record, 32 bytes.
 struct QVRangeRecord {
-  int32_t kind;      // QVKindRange
-  int32_t size;      // 32
-  uint8_t flag;      // 8: 1
+  int32_t kind;  // QVKindRange
+  int32_t size;  // 32
+  uint8_t flag;  // 8: 1
   uint8_t pad0[3];
-  int32_t zero;      // 12
-  double maximum;    // 16
-  double minimum;    // 24
+  int32_t zero;    // 12
+  double maximum;  // 16
+  double minimum;  // 24
 };
 
 // One entry of an option list, 288 bytes on the 32-bit build (296 native).
 struct QVOptionEntry {
-  char text[kQVLabelSize];   // 0: zero-terminated
-  intptr_t value;            // 280: reference to the option's 32-bit value
-  uint8_t spare[4];          // left as they are
+  char text[kQVLabelSize];  // 0: zero-terminated
+  intptr_t value;           // 280: reference to the option's 32-bit value
+  uint8_t spare[4];         // left as they are
 };
 
 // Option-list kind record, 16 bytes on the 32-bit build (24 native).
@@ -123,42 +123,49 @@ struct QVOptionList {
 
 // Two-texts kind record, 572 bytes.
 struct QVTwoTexts {
-  int32_t kind;                     // QVKindTwoTexts
-  int32_t size;                     // 572
-  char textForOne[kQVLabelSize];    // 8
-  char textForZero[kQVLabelSize];   // 288
-  int32_t zero;                     // 568
+  int32_t kind;                    // QVKindTwoTexts
+  int32_t size;                    // 572
+  char textForOne[kQVLabelSize];   // 8
+  char textForZero[kQVLabelSize];  // 288
+  int32_t zero;                    // 568
 };
 
 // The table of operations, called by position; every entry takes the effect object first.
 struct QVEffectTable {
-  /*  1 */ QVEffect* (QV_THISCALL* destroy)(QVEffect* self, int32_t flags);  // frees self when bit 0 is set
-  /*  2 */ void (QV_THISCALL* getName)(QVEffect* self, char* text);         // 12-byte field
-  /*  3 */ void (QV_THISCALL* reset)(QVEffect* self);
-  /*  4 */ int32_t (QV_THISCALL* process)(QVEffect* self, QVPin** inputs, QVPin** outputs, int32_t unused);
-  /*  5 */ void (QV_THISCALL* hookA)(QVEffect* self);
-  /*  6 */ int32_t (QV_THISCALL* getPinName)(QVEffect* self, int32_t index, int32_t direction, char* text);
-  /*  7 */ int32_t (QV_THISCALL* sendCode129)(QVEffect* self);
-  /*  8 */ int32_t (QV_THISCALL* sendCode130)(QVEffect* self);
-  /*  9 */ int32_t (QV_THISCALL* changeInputPinCount)(QVEffect* self, int32_t count, int32_t extra);
-  /* 10 */ int32_t (QV_THISCALL* changeOutputPinCount)(QVEffect* self, int32_t count, int32_t extra);
-  /* 11 */ void (QV_THISCALL* setProperty)(QVEffect* self, int32_t id, const void* value, int32_t extra);
-  /* 12 */ int32_t (QV_THISCALL* getProperty)(QVEffect* self, int32_t id, void* result);
-  /* 13 */ int32_t (QV_THISCALL* getPinFormat)(QVEffect* self, int32_t index, int32_t direction, QVPinFormat* record);
-  /* 14 */ int32_t (QV_THISCALL* hookB)(QVEffect* self);
-  /* 15 */ int32_t (QV_THISCALL* hookC)(QVEffect* self, int32_t a);
-  /* 16 */ int32_t (QV_THISCALL* hookD)(QVEffect* self, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g);
-  /* 17 */ int32_t (QV_THISCALL* hookE)(QVEffect* self, int32_t a, int32_t b);
-  /* 18 */ void (QV_THISCALL* hookF)(QVEffect* self);
-  /* 19 */ void (QV_THISCALL* hookG)(QVEffect* self);
-  /* 20 */ void (QV_THISCALL* sampleRateChanged)(QVEffect* self, int32_t rate, int32_t selector);
-  /* 21 */ void (QV_THISCALL* bufferLengthChanged)(QVEffect* self, int32_t length, int32_t selector);
-  /* 22 */ void (QV_THISCALL* hookH)(QVEffect* self, int32_t a, int32_t b, int32_t c);
-  /* 23 */ int32_t (QV_THISCALL* hookI)(QVEffect* self, int32_t a, int32_t b, int32_t c);
-  /* 24 */ int32_t (QV_THISCALL* hookJ)(QVEffect* self, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
-                                        int32_t g, int32_t h, int32_t i, int32_t j, int32_t k);
-  /* 25 */ int32_t (QV_THISCALL* hookK)(QVEffect* self, int32_t a, int32_t b, int32_t c, int32_t d);
-  /* 26 */ void (QV_THISCALL* registerProperties)(QVEffect* self);
+  /*  1 */ QVEffect*(QV_THISCALL* destroy)(QVEffect* self,
+                                           int32_t flags);          // frees self when bit 0 is set
+  /*  2 */ void(QV_THISCALL* getName)(QVEffect* self, char* text);  // 12-byte field
+  /*  3 */ void(QV_THISCALL* reset)(QVEffect* self);
+  /*  4 */ int32_t(QV_THISCALL* process)(QVEffect* self, QVPin** inputs, QVPin** outputs,
+                                         int32_t unused);
+  /*  5 */ void(QV_THISCALL* hookA)(QVEffect* self);
+  /*  6 */ int32_t(QV_THISCALL* getPinName)(QVEffect* self, int32_t index, int32_t direction,
+                                            char* text);
+  /*  7 */ int32_t(QV_THISCALL* sendCode129)(QVEffect* self);
+  /*  8 */ int32_t(QV_THISCALL* sendCode130)(QVEffect* self);
+  /*  9 */ int32_t(QV_THISCALL* changeInputPinCount)(QVEffect* self, int32_t count, int32_t extra);
+  /* 10 */ int32_t(QV_THISCALL* changeOutputPinCount)(QVEffect* self, int32_t count, int32_t extra);
+  /* 11 */ void(QV_THISCALL* setProperty)(QVEffect* self, int32_t id, const void* value,
+                                          int32_t extra);
+  /* 12 */ int32_t(QV_THISCALL* getProperty)(QVEffect* self, int32_t id, void* result);
+  /* 13 */ int32_t(QV_THISCALL* getPinFormat)(QVEffect* self, int32_t index, int32_t direction,
+                                              QVPinFormat* record);
+  /* 14 */ int32_t(QV_THISCALL* hookB)(QVEffect* self);
+  /* 15 */ int32_t(QV_THISCALL* hookC)(QVEffect* self, int32_t a);
+  /* 16 */ int32_t(QV_THISCALL* hookD)(QVEffect* self, int32_t a, int32_t b, int32_t c, int32_t d,
+                                       int32_t e, int32_t f, int32_t g);
+  /* 17 */ int32_t(QV_THISCALL* hookE)(QVEffect* self, int32_t a, int32_t b);
+  /* 18 */ void(QV_THISCALL* hookF)(QVEffect* self);
+  /* 19 */ void(QV_THISCALL* hookG)(QVEffect* self);
+  /* 20 */ void(QV_THISCALL* sampleRateChanged)(QVEffect* self, int32_t rate, int32_t selector);
+  /* 21 */ void(QV_THISCALL* bufferLengthChanged)(QVEffect* self, int32_t length, int32_t selector);
+  /* 22 */ void(QV_THISCALL* hookH)(QVEffect* self, int32_t a, int32_t b, int32_t c);
+  /* 23 */ int32_t(QV_THISCALL* hookI)(QVEffect* self, int32_t a, int32_t b, int32_t c);
+  /* 24 */ int32_t(QV_THISCALL* hookJ)(QVEffect* self, int32_t a, int32_t b, int32_t c, int32_t d,
+                                       int32_t e, int32_t f, int32_t g, int32_t h, int32_t i,
+                                       int32_t j, int32_t k);
+  /* 25 */ int32_t(QV_THISCALL* hookK)(QVEffect* self, int32_t a, int32_t b, int32_t c, int32_t d);
+  /* 26 */ void(QV_THISCALL* registerProperties)(QVEffect* self);
 };
 
 // The base part of the effect object; the host may read it directly.
@@ -208,7 +215,8 @@ static_assert(offsetof(QVOptionList, count) == 8);
 static_assert(offsetof(QVRangeRecord, flag) == 8 && offsetof(QVRangeRecord, zero) == 12);
 static_assert(offsetof(QVRangeRecord, minimum) == 24);
 static_assert(offsetof(QVTwoTexts, textForOne) == 8 && offsetof(QVTwoTexts, zero) == 568);
-static_assert(offsetof(QVPropertyDescriptor, display) == 281 && offsetof(QVPropertyDescriptor, valueSize) == 288);
+static_assert(offsetof(QVPropertyDescriptor, display) == 281 &&
+              offsetof(QVPropertyDescriptor, valueSize) == 288);
 static_assert(offsetof(QVPropertyDescriptor, kindRecord) == 296);
 static_assert(offsetof(QVPropertyDescriptor, enabled) == 280);
 static_assert(offsetof(QVPropertyDescriptor, valueType) == 284);

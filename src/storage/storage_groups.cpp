@@ -18,7 +18,8 @@ class ByteCount {
  public:
   void Add(int64_t count, int64_t bytesEach) {
     int64_t bytes = 0;
-    if (__builtin_mul_overflow(count, bytesEach, &bytes) || __builtin_add_overflow(total_, bytes, &total_)) {
+    if (__builtin_mul_overflow(count, bytesEach, &bytes) ||
+        __builtin_add_overflow(total_, bytes, &total_)) {
       total_ = INT64_MAX;
       saturated_ = true;
     }
@@ -42,8 +43,8 @@ class ByteCount {
 };
 
 bool ShapeIsValid(const StorageShape& shape) {
-  return shape.numMics > 0 && shape.blockLength > 0 && shape.historyLength > 0 && shape.lagCount > 0 &&
-         shape.pairCount > 0;
+  return shape.numMics > 0 && shape.blockLength > 0 && shape.historyLength > 0 &&
+         shape.lagCount > 0 && shape.pairCount > 0;
 }
 
 // Obtains count elements for an absent reference; the memory is zeroed when asked.
@@ -51,7 +52,8 @@ template <typename T>
 bool Obtain(T*& ref, int64_t count, bool zeroed = true) {
   if (ref != nullptr) return true;
   int64_t bytes = 0;
-  if (count <= 0 || __builtin_mul_overflow(count, static_cast<int64_t>(sizeof(T)), &bytes)) return false;
+  if (count <= 0 || __builtin_mul_overflow(count, static_cast<int64_t>(sizeof(T)), &bytes))
+    return false;
   if (bytes > kStorageBudgetBytes) return false;  // also keeps the size within a 32-bit size_t
   void* block = dsp::Allocate(static_cast<size_t>(bytes));
   if (block == nullptr) return false;
@@ -87,11 +89,13 @@ void GiveArrays(double**& refs, int32_t& recordedCount) {
 }
 
 void ZeroValues(double* values, int64_t count) {
-  if (values != nullptr && count > 0) std::memset(values, 0, static_cast<size_t>(count) * sizeof(double));
+  if (values != nullptr && count > 0)
+    std::memset(values, 0, static_cast<size_t>(count) * sizeof(double));
 }
 
 bool ObtainTransforms(WorkingStorage& s, int32_t n) {
-  const int32_t order = static_cast<int32_t>(std::log(static_cast<double>(n)) / std::log(2.0) + 0.0001);
+  const int32_t order =
+      static_cast<int32_t>(std::log(static_cast<double>(n)) / std::log(2.0) + 0.0001);
   if (s.realFftSetup == nullptr) {
     dsp::RealFftSetup* setup = nullptr;
     dsp::RealFftCreate(&setup, order, 2, 0);
@@ -153,7 +157,9 @@ int64_t StorageBytes(const StorageShape& shape) {
   return bytes.Total();
 }
 
-bool FitsStorageBudget(const StorageShape& shape) { return StorageBytes(shape) <= kStorageBudgetBytes; }
+bool FitsStorageBudget(const StorageShape& shape) {
+  return StorageBytes(shape) <= kStorageBudgetBytes;
+}
 
 bool BuildHistoryGroup(WorkingStorage& s, const StorageShape& shape) {
   if (!FitsStorageBudget(shape)) return false;
@@ -168,8 +174,10 @@ bool BuildHistoryGroup(WorkingStorage& s, const StorageShape& shape) {
 
 bool BuildMicrophoneGroup(WorkingStorage& s, const StorageShape& shape) {
   if (!FitsStorageBudget(shape)) return false;
-  return ObtainArrays(s.channelSpectrum, s.channelSpectrumCount, shape.numMics, shape.blockLength) &&
-         ObtainArrays(s.cepstrumAverage, s.cepstrumAverageCount, shape.numMics, shape.blockLength) &&
+  return ObtainArrays(s.channelSpectrum, s.channelSpectrumCount, shape.numMics,
+                      shape.blockLength) &&
+         ObtainArrays(s.cepstrumAverage, s.cepstrumAverageCount, shape.numMics,
+                      shape.blockLength) &&
          BuildHistoryGroup(s, shape);
 }
 
@@ -221,9 +229,12 @@ bool BuildBlockGroup(WorkingStorage& s, const StorageShape& shape) {
       s.expWindowInverse[i] = 1.0 / s.expWindow[i];
     }
   }
-  if (!Obtain(s.complexScratchA, n) || !Obtain(s.complexScratchB, n) || !Obtain(s.cepstrumScratch, n)) return false;
+  if (!Obtain(s.complexScratchA, n) || !Obtain(s.complexScratchB, n) ||
+      !Obtain(s.cepstrumScratch, n))
+    return false;
   if (!ObtainTransforms(s, n)) return false;
-  if (!Obtain(s.crossSpectrum, n) || !Obtain(s.autoSpectrumA, n) || !Obtain(s.autoSpectrumB, n)) return false;
+  if (!Obtain(s.crossSpectrum, n) || !Obtain(s.autoSpectrumA, n) || !Obtain(s.autoSpectrumB, n))
+    return false;
   for (double*& spectrum : s.noisePowerSpectra) {
     if (!Obtain(spectrum, halfSpectrum)) return false;
   }
@@ -236,8 +247,8 @@ bool BuildBlockGroup(WorkingStorage& s, const StorageShape& shape) {
 bool BuildLagGroup(WorkingStorage& s, const StorageShape& shape) {
   if (!FitsStorageBudget(shape)) return false;
   const int32_t h = shape.historyLength;
-  return Obtain(s.peakIndexScratch, h) && Obtain(s.peakValueScratch, h) && Obtain(s.correlationWindow, h) &&
-         BuildHistoryGroup(s, shape);
+  return Obtain(s.peakIndexScratch, h) && Obtain(s.peakValueScratch, h) &&
+         Obtain(s.correlationWindow, h) && BuildHistoryGroup(s, shape);
 }
 
 bool BuildAllStorage(WorkingStorage& s, const StorageShape& shape) {
@@ -323,5 +334,6 @@ void ClearMethodState(WorkingStorage& s, const StorageShape& shape) {
 
 void ClearCepstra(WorkingStorage& s, const StorageShape& shape) {
   if (s.cepstrumAverage == nullptr) return;
-  for (int32_t k = 0; k < s.cepstrumAverageCount; ++k) ZeroValues(s.cepstrumAverage[k], shape.blockLength);
+  for (int32_t k = 0; k < s.cepstrumAverageCount; ++k)
+    ZeroValues(s.cepstrumAverage[k], shape.blockLength);
 }

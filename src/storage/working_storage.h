@@ -32,8 +32,8 @@ struct WorkingStorage {
   double** correlationMatrix;  // K matrices of M x M values, row-major
   double** smoothedMatrix;
   double** coefficientMatrix;
-  double* logBesselState;      // K values
-  double* logQuadraticState;   // K values
+  double* logBesselState;     // K values
+  double* logQuadraticState;  // K values
 
   // Pair group, pairs in pair order.
   double* pairScratch;         // P values
@@ -42,18 +42,18 @@ struct WorkingStorage {
   double baselineNormInverse;  // 1 / sum of squared baselines, 0 when that sum is 0
 
   // Block group.
-  double* blockScratch;        // N values
-  double* expWindow;           // N values, 0.9985^n
-  double* expWindowInverse;    // N values
+  double* blockScratch;           // N values
+  double* expWindow;              // N values, 0.9985^n
+  double* expWindowInverse;       // N values
   dsp::Complex* complexScratchA;  // N complex values
   dsp::Complex* complexScratchB;
-  double* cepstrumScratch;     // N values
+  double* cepstrumScratch;  // N values
   dsp::RealFftSetup* realFftSetup;
   uint8_t* realFftWork;
   dsp::ComplexFftSetup* complexFftSetup;
   uint8_t* complexFftWork;
-  double* crossSpectrum;       // N values, packed
-  double* autoSpectrumA;       // N values, bins 0..N/2 used
+  double* crossSpectrum;  // N values, packed
+  double* autoSpectrumA;  // N values, bins 0..N/2 used
   double* autoSpectrumB;
   double* noisePowerSpectra[2];   // N/2 + 1 values each, one per outer microphone
   double* activePowerSpectra[2];  // N/2 + 1 values each

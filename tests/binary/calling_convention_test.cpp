@@ -46,7 +46,9 @@ RawResult CallRaw(const void* entry, void* self, const std::vector<uint32_t>& ar
   return {value, unpopped};
 }
 
-uint32_t Word(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
+uint32_t Word(const void* pointer) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
 
 // The entry at a 1-based position of the object's current table.
 const void* TableEntry(const void* effect, int position) {

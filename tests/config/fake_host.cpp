@@ -11,9 +11,9 @@ namespace {
 constexpr int32_t kHostValue = 77;
 
 std::string PinLine(int32_t code, int32_t a, const QVPinFormat* record) {
-  return std::to_string(code) + " " + std::to_string(a) + " type=" + std::to_string(record->dataType) +
-         " in=" + std::to_string(record->isInput) + " count=" + std::to_string(record->valueCount) + "," +
-         std::to_string(record->valueCount2);
+  return std::to_string(code) + " " + std::to_string(a) +
+         " type=" + std::to_string(record->dataType) + " in=" + std::to_string(record->isInput) +
+         " count=" + std::to_string(record->valueCount) + "," + std::to_string(record->valueCount2);
 }
 
 int32_t Answer(QVEffect* effect, int32_t code, int32_t a, intptr_t b) {
@@ -43,19 +43,19 @@ int32_t Answer(QVEffect* effect, int32_t code, int32_t a, intptr_t b) {
       QVPropertyDescriptor d;
       std::memcpy(&d, reinterpret_cast<const void*>(b), sizeof d);
       host->descriptors.push_back(d);
-      host->requests.push_back(std::to_string(code) + " " + std::to_string(a) + " id=" + std::to_string(d.identifier) +
+      host->requests.push_back(std::to_string(code) + " " + std::to_string(a) +
+                               " id=" + std::to_string(d.identifier) +
                                " enabled=" + std::to_string(d.enabled));
       return 1;
     }
-    default:
-      host->requests.push_back(std::to_string(code) + " " + std::to_string(a));
-      return 0;
+    default: host->requests.push_back(std::to_string(code) + " " + std::to_string(a)); return 0;
   }
 }
 
 }  // namespace
 
-FakeHost::FakeHost(int32_t length, int32_t rate) : QVEffect{}, bufferLength(length), sampleRate(rate) {
+FakeHost::FakeHost(int32_t length, int32_t rate)
+    : QVEffect{}, bufferLength(length), sampleRate(rate) {
   hostCallback = Answer;
 }
 

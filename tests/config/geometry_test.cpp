@@ -19,8 +19,11 @@ TEST(Geometry, DefaultsAt48kHz) {
 }
 
 TEST(Geometry, EntropyOrderTruncatesTowardZero) {
-  struct Case { int32_t mics, order; };
-  for (auto c : {Case{2, 0}, Case{3, 0}, Case{4, -1}, Case{5, -1}, Case{6, -2}, Case{7, -2}, Case{8, -3}}) {
+  struct Case {
+    int32_t mics, order;
+  };
+  for (auto c :
+       {Case{2, 0}, Case{3, 0}, Case{4, -1}, Case{5, -1}, Case{6, -2}, Case{7, -2}, Case{8, -3}}) {
     Settings s{};
     s.numMics = c.mics;
     s.sampleRate = 48000;
@@ -44,7 +47,10 @@ TEST(Geometry, LagIsZeroForNoSpacingOrNoRate) {
 }
 
 TEST(Geometry, FrameSizeTest) {
-  struct Case { int32_t buffer, block; uint8_t warning; };
+  struct Case {
+    int32_t buffer, block;
+    uint8_t warning;
+  };
   for (auto c : {Case{4096, 1024, 0}, Case{1000, 16, 1}, Case{512, 1024, 1}, Case{512, 512, 0},
                  Case{0, 1024, 1}, Case{-4096, 1024, 1}, Case{1, 1, 0}}) {
     EXPECT_EQ(FrameSizeTest(c.buffer, c.block), c.warning) << c.buffer << " " << c.block;

@@ -89,7 +89,8 @@ TEST_F(SettingChanges, ConstructionBuildsTheWholeStorageAndMarksEmptySlots) {
   EXPECT_FALSE(e.storageIncomplete);
   // Slot 0 holds the one source's direction (0 before any block); the others are empty.
   EXPECT_EQ(e.processing.doaOutput[0], 0.0);
-  for (int i = 1; i < kDirectionSlots; ++i) EXPECT_EQ(e.processing.doaOutput[i], kEmptySlotValue) << i;
+  for (int i = 1; i < kDirectionSlots; ++i)
+    EXPECT_EQ(e.processing.doaOutput[i], kEmptySlotValue) << i;
   ReleaseEffectState(e);
   EXPECT_EQ(registry.liveBlocks(), 0);
   ReleaseEffectState(e);  // twice is harmless
@@ -103,32 +104,44 @@ TEST_F(SettingChanges, EachChangeRebuildsOnlyTheGroupsItsRowNames) {
     std::vector<G> rebuilt;
   };
   const Case cases[] = {
-      {"Num Mic", [](SettingChanges& t) { t.SetInt(PropertyNumMics, 6); },
+      {"Num Mic",
+       [](SettingChanges& t) { t.SetInt(PropertyNumMics, 6); },
        {storage_test::Pair, storage_test::Microphone, storage_test::History, storage_test::Lag}},
-      {"Mic Distance", [](SettingChanges& t) { t.SetDouble(PropertyMicDistance, 0.05); },
+      {"Mic Distance",
+       [](SettingChanges& t) { t.SetDouble(PropertyMicDistance, 0.05); },
        {storage_test::Lag, storage_test::History}},
-      {"sampling rate", [](SettingChanges& t) { SampleRateChanged(t.e, &t.host, 96000, 1); },
+      {"sampling rate",
+       [](SettingChanges& t) { SampleRateChanged(t.e, &t.host, 96000, 1); },
        {storage_test::Lag, storage_test::History}},
-      {"Signal Length", [](SettingChanges& t) { t.SetInt(PropertyBlockLength, 512); },
+      {"Signal Length",
+       [](SettingChanges& t) { t.SetInt(PropertyBlockLength, 512); },
        {storage_test::Block, storage_test::Microphone, storage_test::History}},
-      {"Signal Length to the same power of two", [](SettingChanges& t) { t.SetInt(PropertyBlockLength, 1000); },
+      {"Signal Length to the same power of two",
+       [](SettingChanges& t) { t.SetInt(PropertyBlockLength, 1000); },
        {storage_test::Block, storage_test::Microphone, storage_test::History}},
-      {"buffer length below the block", [](SettingChanges& t) { BufferLengthChanged(t.e, &t.host, 512, 1); },
+      {"buffer length below the block",
+       [](SettingChanges& t) { BufferLengthChanged(t.e, &t.host, 512, 1); },
        {storage_test::Block, storage_test::Microphone, storage_test::History}},
-      {"buffer length above the block", [](SettingChanges& t) { BufferLengthChanged(t.e, &t.host, 8192, 1); }, {}},
+      {"buffer length above the block",
+       [](SettingChanges& t) { BufferLengthChanged(t.e, &t.host, 8192, 1); },
+       {}},
       {"Smoothing", [](SettingChanges& t) { t.SetDouble(PropertySmoothing, 0.5); }, {}},
       {"Num. Sources", [](SettingChanges& t) { t.SetInt(PropertyNumSources, 3); }, {}},
       {"I/O structure", [](SettingChanges& t) { t.SetByte(PropertyIoStructure, 1); }, {}},
-      {"Cepstral Pre Filtering off", [](SettingChanges& t) { t.SetByte(PropertyCepstralPrefilter, 0); }, {}},
-      {"sampling rate with selector 0", [](SettingChanges& t) { SampleRateChanged(t.e, &t.host, 96000, 0); }, {}},
+      {"Cepstral Pre Filtering off",
+       [](SettingChanges& t) { t.SetByte(PropertyCepstralPrefilter, 0); },
+       {}},
+      {"sampling rate with selector 0",
+       [](SettingChanges& t) { SampleRateChanged(t.e, &t.host, 96000, 0); },
+       {}},
   };
   for (const Case& c : cases) {
     Construct(4096, 48000);
     MarkGroups();
     c.apply(*this);
     EXPECT_EQ(StorageMismatch(), "") << c.what;
-    for (G g : {storage_test::Microphone, storage_test::History, storage_test::Pair, storage_test::Block,
-                storage_test::Lag}) {
+    for (G g : {storage_test::Microphone, storage_test::History, storage_test::Pair,
+                storage_test::Block, storage_test::Lag}) {
       const bool rebuilt = std::find(c.rebuilt.begin(), c.rebuilt.end(), g) != c.rebuilt.end();
       EXPECT_EQ(Marked(g), !rebuilt) << c.what << ", group " << g;
     }
@@ -155,7 +168,8 @@ TEST_F(SettingChanges, ANewBlockLengthRestartsTheActivityDetector) {
     double energy;  // 1024^2 * 2 * blockLength, or the marked value when nothing changed
     int32_t counter;
   };
-  for (const Case c : {Case{1000, 2147483648.0, 0}, Case{512, 1073741824.0, 0}, Case{1024, 5.0, 3}}) {
+  for (const Case c :
+       {Case{1000, 2147483648.0, 0}, Case{512, 1073741824.0, 0}, Case{1024, 5.0, 3}}) {
     Construct(4096, 48000);
     e.processing.noiseEnergy = 5.0;
     e.processing.noiseEnergyFloor = 5.0;
@@ -193,8 +207,10 @@ TEST_F(SettingChanges, EveryFailedAllocationOfAChangeLeavesAUsableObject) {
   };
   const Case cases[] = {
       {"Num Mic", [](SettingChanges& t) { t.SetInt(PropertyNumMics, 8); }, PropertyNumMics},
-      {"Mic Distance", [](SettingChanges& t) { t.SetDouble(PropertyMicDistance, 0.05); }, PropertyMicDistance},
-      {"Signal Length", [](SettingChanges& t) { t.SetInt(PropertyBlockLength, 2048); }, PropertyBlockLength},
+      {"Mic Distance", [](SettingChanges& t) { t.SetDouble(PropertyMicDistance, 0.05); },
+       PropertyMicDistance},
+      {"Signal Length", [](SettingChanges& t) { t.SetInt(PropertyBlockLength, 2048); },
+       PropertyBlockLength},
       {"sampling rate", [](SettingChanges& t) { SampleRateChanged(t.e, &t.host, 96000, 1); }, -1},
   };
   for (const Case& c : cases) {
@@ -212,7 +228,8 @@ TEST_F(SettingChanges, EveryFailedAllocationOfAChangeLeavesAUsableObject) {
       registry.FailAt(0);
       const std::string where = std::string(c.what) + ", allocation " + std::to_string(k);
       EXPECT_TRUE(e.storageIncomplete) << where;
-      EXPECT_EQ(storage_test::PresentItemsMismatch(e.storage, ShapeOf(e.settings), registry), "") << where;
+      EXPECT_EQ(storage_test::PresentItemsMismatch(e.storage, ShapeOf(e.settings), registry), "")
+          << where;
       EXPECT_EQ(e.settings.numMics, wanted.numMics) << where;
       EXPECT_EQ(e.settings.micDistance, wanted.micDistance) << where;
       EXPECT_EQ(e.settings.blockLength, wanted.blockLength) << where;
@@ -238,7 +255,7 @@ TEST_F(SettingChanges, AConfigurationOverTheBudgetIsAnAllocationFailure) {
   EXPECT_FALSE(e.storageIncomplete);
   host.requests.clear();
   const int64_t before = registry.requests();
-  SetDouble(PropertyMicDistance, 100.0);  // maxLag 13965: terabytes of matrices
+  SetDouble(PropertyMicDistance, 100.0);   // maxLag 13965: terabytes of matrices
   EXPECT_EQ(registry.requests(), before);  // refused before asking for anything
   EXPECT_TRUE(e.storageIncomplete);
   EXPECT_EQ(GetDouble(PropertyMicDistance), 100.0);
@@ -278,7 +295,8 @@ TEST_F(SettingChanges, NullValuesAndNotANumberChangeNothing) {
   EXPECT_TRUE(host.requests.empty());
   EXPECT_EQ(GetDouble(PropertyMicDistance), 0.01);
   EXPECT_EQ(GetDouble(PropertySmoothing), 0.95);
-  for (int32_t id : {0, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) EXPECT_EQ(GetProperty(e, id, nullptr), 0) << id;
+  for (int32_t id : {0, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13})
+    EXPECT_EQ(GetProperty(e, id, nullptr), 0) << id;
 
   // Infinities are limited like any other value.
   SetDouble(PropertyMicDistance, std::numeric_limits<double>::infinity());
@@ -308,7 +326,8 @@ TEST_F(SettingChanges, HostLengthsAndRatesOfZeroOrBelowLeaveTheObjectConsistent)
     if (c.bufferLength <= 0) {
       EXPECT_EQ(Text(), kFrameSizeWarningText) << what;
     }
-    for (const std::string& line : host.requests) EXPECT_EQ(line.find("count=-"), std::string::npos) << line;
+    for (const std::string& line : host.requests)
+      EXPECT_EQ(line.find("count=-"), std::string::npos) << line;
   }
 }
 
@@ -322,7 +341,8 @@ TEST_F(SettingChanges, AShorterBlockClearsTheFrameSizeWarning) {
   for (const Case c : {Case{512, 256, 256, 0}, Case{512, 4096, 512, 0}, Case{1000, 16, 16, 1},
                        Case{256, 1000, 256, 0}}) {
     Construct(c.bufferLength, 48000);
-    EXPECT_EQ(e.settings.frameSizeWarning, 1) << c.bufferLength;  // shorter than 1024, or not a power of two
+    EXPECT_EQ(e.settings.frameSizeWarning, 1)
+        << c.bufferLength;  // shorter than 1024, or not a power of two
     SetInt(PropertyBlockLength, c.requested);
     EXPECT_EQ(GetInt(PropertyBlockLength), c.block) << c.bufferLength << " " << c.requested;
     EXPECT_EQ(e.settings.frameSizeWarning, c.warning) << c.bufferLength << " " << c.requested;

@@ -33,7 +33,9 @@ TEST(Construction, AsksBufferLengthRateAndScaleOnly) {
 }
 
 TEST(Construction, BasePartHoldsTheCreationValues) {
-  struct Case { int32_t b, c; };
+  struct Case {
+    int32_t b, c;
+  };
   for (auto c : {Case{0, 0}, Case{7, -3}, Case{INT32_MIN, INT32_MAX}}) {
     auto instance = Plugin().Create({}, c.b, c.c);
     ASSERT_NE(instance, nullptr);
@@ -52,9 +54,11 @@ TEST(Construction, BasePartHoldsTheCreationValues) {
 // A host may answer nonsense for the buffer length or the rate; the object still works and
 // its pins carry no negative count.
 TEST(Construction, UnusableHostAnswersStillGiveAWorkingObject) {
-  struct Case { int32_t bufferLength, sampleRate, micValues; };
-  for (auto c : {Case{0, 48000, 0}, Case{-4096, 48000, 0}, Case{4096, 0, 4096}, Case{4096, -48000, 4096},
-                 Case{INT32_MIN, INT32_MIN, 0}}) {
+  struct Case {
+    int32_t bufferLength, sampleRate, micValues;
+  };
+  for (auto c : {Case{0, 48000, 0}, Case{-4096, 48000, 0}, Case{4096, 0, 4096},
+                 Case{4096, -48000, 4096}, Case{INT32_MIN, INT32_MIN, 0}}) {
     qvhost::HostAnswers answers;
     answers.bufferLength = c.bufferLength;
     answers.sampleRate = c.sampleRate;

@@ -52,8 +52,11 @@ TEST(Layouts, SwitchingToSerialAnnouncesOnePinInAndThreeOut) {
   instance->SetInt(kNumMic, 6);
   instance->ClearRequests();
   instance->SetByte(kIoStructure, 1);
-  ExpectRequests(*instance, {{29, 2}, {2, 1}, {3, 3},
-                             {6, 0, 65, 1, 3072}, {7, 0, 65, 0, 3072},
+  ExpectRequests(*instance, {{29, 2},
+                             {2, 1},
+                             {3, 3},
+                             {6, 0, 65, 1, 3072},
+                             {7, 0, 65, 0, 3072},
                              {7, 1, 65, 0, 0},
                              {7, 2, 320, 0, 1}});
   EXPECT_EQ(instance->pins().inputCount, 1);
@@ -71,25 +74,30 @@ TEST(Layouts, SerialNamesAndFormatsForEveryIndexAndDirection) {
   instance->SetByte(kIoStructure, 1);
   struct Case {
     int32_t index, direction;
-    const char* name;                        // "" when the field stays untouched
-    int32_t result, type, input, values;     // of GetPinFormat; -7 marks an untouched field
+    const char* name;                     // "" when the field stays untouched
+    int32_t result, type, input, values;  // of GetPinFormat; -7 marks an untouched field
   };
   const Case cases[] = {
-      {0, 0, "All Mic", 0, 65, 1, 16384},  {3, 0, "All Mic", 0, 65, 1, 16384},
-      {-1, 0, "All Mic", 0, 65, 1, 16384}, {0, 1, "All Mic", 1, 65, 0, 16384},
+      {0, 0, "All Mic", 0, 65, 1, 16384},
+      {3, 0, "All Mic", 0, 65, 1, 16384},
+      {-1, 0, "All Mic", 0, 65, 1, 16384},
+      {0, 1, "All Mic", 1, 65, 0, 16384},
       {1, 1, "DOA (4 sources X 4 frames)", 1, 65, 0, 16},
       {2, 1, "Source Direction", 1, 320, 0, 1},
-      {3, 1, "", -1, -7, 7, -7},           {0, 2, "", -1, -7, 7, -7},
+      {3, 1, "", -1, -7, 7, -7},
+      {0, 2, "", -1, -7, 7, -7},
   };
   for (const Case& c : cases) {
     int32_t result = 0;
-    EXPECT_EQ(instance->PinName(c.index, c.direction, &result), c.name) << c.index << " " << c.direction;
+    EXPECT_EQ(instance->PinName(c.index, c.direction, &result), c.name)
+        << c.index << " " << c.direction;
     EXPECT_EQ(result, 1);
     qvhost::PinFormat record{};
     record.dataType = -7;
     record.input = 7;
     record.values = record.valuesAgain = -7;
-    EXPECT_EQ(instance->GetPinFormat(c.index, c.direction, &record), c.result) << c.index << " " << c.direction;
+    EXPECT_EQ(instance->GetPinFormat(c.index, c.direction, &record), c.result)
+        << c.index << " " << c.direction;
     EXPECT_EQ(record.dataType, c.type) << c.index << " " << c.direction;
     EXPECT_EQ(record.input, c.input) << c.index << " " << c.direction;
     EXPECT_EQ(record.values, c.values) << c.index << " " << c.direction;

@@ -24,18 +24,32 @@ TEST(Pins, ParallelNamesForEveryIndexAndDirection) {
     int32_t bufferLength;
     const char* doaName;
   };
-  for (auto b : {BufferCase{4096, "DOA (4 sources X 4 frames)"}, BufferCase{512, "DOA (4 sources X 0 frames)"},
+  for (auto b : {BufferCase{4096, "DOA (4 sources X 4 frames)"},
+                 BufferCase{512, "DOA (4 sources X 0 frames)"},
                  BufferCase{16384, "DOA (4 sources X 16 frames)"}}) {
     auto instance = CreateWithBuffer(b.bufferLength);
     ASSERT_NE(instance, nullptr);
     const NameCase cases[] = {
-        {0, 0, "Mic[0]"}, {3, 0, "Mic[3]"}, {4, 0, "Mic[4]"}, {77, 0, "Mic[77]"}, {-2, 0, "Mic[-2]"},
-        {0, 1, "Mic[0]"}, {1, 1, "Mic[1]"}, {2, 1, "Mic[2]"}, {3, 1, "Mic[3]"}, {4, 1, b.doaName},
-        {5, 1, "Source Direction"}, {6, 1, ""}, {-1, 1, ""}, {0, 2, ""}, {0, -1, ""},
+        {0, 0, "Mic[0]"},
+        {3, 0, "Mic[3]"},
+        {4, 0, "Mic[4]"},
+        {77, 0, "Mic[77]"},
+        {-2, 0, "Mic[-2]"},
+        {0, 1, "Mic[0]"},
+        {1, 1, "Mic[1]"},
+        {2, 1, "Mic[2]"},
+        {3, 1, "Mic[3]"},
+        {4, 1, b.doaName},
+        {5, 1, "Source Direction"},
+        {6, 1, ""},
+        {-1, 1, ""},
+        {0, 2, ""},
+        {0, -1, ""},
     };
     for (const NameCase& c : cases) {
       int32_t result = 0;
-      EXPECT_EQ(instance->PinName(c.index, c.direction, &result), c.name) << c.index << " " << c.direction;
+      EXPECT_EQ(instance->PinName(c.index, c.direction, &result), c.name)
+          << c.index << " " << c.direction;
       EXPECT_EQ(result, 1) << c.index << " " << c.direction;
     }
   }
@@ -46,9 +60,9 @@ TEST(Pins, ParallelFormatsForEveryIndexAndDirection) {
     int32_t index, direction, result, type, input, values;
   };
   const FormatCase cases[] = {
-      {0, 0, 0, 2, 1, 4096}, {3, 0, 0, 2, 1, 4096}, {9, 0, 0, 2, 1, 4096},
-      {0, 1, 1, 2, 0, 4096}, {3, 1, 1, 2, 0, 4096}, {4, 1, 1, 65, 0, 16}, {5, 1, 1, 320, 0, 1},
-      {6, 1, -1, -7, 7, -7}, {-1, 1, -1, -7, 7, -7}, {0, 2, -1, -7, 7, -7}, {0, -1, -1, -7, 7, -7},
+      {0, 0, 0, 2, 1, 4096},  {3, 0, 0, 2, 1, 4096}, {9, 0, 0, 2, 1, 4096},  {0, 1, 1, 2, 0, 4096},
+      {3, 1, 1, 2, 0, 4096},  {4, 1, 1, 65, 0, 16},  {5, 1, 1, 320, 0, 1},   {6, 1, -1, -7, 7, -7},
+      {-1, 1, -1, -7, 7, -7}, {0, 2, -1, -7, 7, -7}, {0, -1, -1, -7, 7, -7},
   };
   auto instance = CreateWithBuffer(4096);
   ASSERT_NE(instance, nullptr);
@@ -62,7 +76,8 @@ TEST(Pins, ParallelFormatsForEveryIndexAndDirection) {
     record.valuesAgain = -7;
     record.tail[0] = 7;
     record.tail[39] = 7;
-    EXPECT_EQ(instance->GetPinFormat(c.index, c.direction, &record), c.result) << c.index << " " << c.direction;
+    EXPECT_EQ(instance->GetPinFormat(c.index, c.direction, &record), c.result)
+        << c.index << " " << c.direction;
     EXPECT_EQ(record.dataType, c.type) << c.index << " " << c.direction;
     EXPECT_EQ(record.input, c.input) << c.index << " " << c.direction;
     EXPECT_EQ(record.values, c.values) << c.index << " " << c.direction;

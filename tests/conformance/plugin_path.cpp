@@ -25,7 +25,9 @@ std::string IncompletePluginPath() {
   return FromEnvironment("BEARINGSCAN_INCOMPLETE_PLUGIN", BS_INCOMPLETE_PLUGIN_PATH);
 }
 
-std::string ProbePluginPath() { return FromEnvironment("BEARINGSCAN_PROBE_PLUGIN", BS_PROBE_PLUGIN_PATH); }
+std::string ProbePluginPath() {
+  return FromEnvironment("BEARINGSCAN_PROBE_PLUGIN", BS_PROBE_PLUGIN_PATH);
+}
 
 const qvhost::Library& Plugin() {
   static const qvhost::Library library(PluginPath());

@@ -109,7 +109,10 @@ Effect* QVHOST_THISCALL Destroy(Effect* e, int32_t flags) {
   if ((flags & 1) != 0) std::free(e);
   return e;
 }
-void QVHOST_THISCALL GetName(Effect* e, char* text) { std::memcpy(text, "Probe\0\0\0\0\0\0", 12); (void)e; }
+void QVHOST_THISCALL GetName(Effect* e, char* text) {
+  std::memcpy(text, "Probe\0\0\0\0\0\0", 12);
+  (void)e;
+}
 void QVHOST_THISCALL Reset(Effect* e) { Ask(e, 1003, 0, 0); }
 // Output 0 := input 0 + input 1; output 2 holds the number of pins it was given a buffer for.
 int32_t QVHOST_THISCALL Process(Effect*, Pin** in, Pin** out, int32_t unused) {
@@ -126,8 +129,12 @@ int32_t QVHOST_THISCALL GetPinName(Effect*, int32_t index, int32_t direction, ch
 }
 int32_t QVHOST_THISCALL SendCode129(Effect* e) { return Ask(e, code::k129, 0, 0) + 1007; }
 int32_t QVHOST_THISCALL SendCode130(Effect* e) { return Ask(e, code::k130, 0, 0) + 1008; }
-int32_t QVHOST_THISCALL ChangeInputPinCount(Effect*, int32_t count, int32_t extra) { return 1009 + count * 10 + extra; }
-int32_t QVHOST_THISCALL ChangeOutputPinCount(Effect*, int32_t count, int32_t extra) { return 1010 + count * 10 + extra; }
+int32_t QVHOST_THISCALL ChangeInputPinCount(Effect*, int32_t count, int32_t extra) {
+  return 1009 + count * 10 + extra;
+}
+int32_t QVHOST_THISCALL ChangeOutputPinCount(Effect*, int32_t count, int32_t extra) {
+  return 1010 + count * 10 + extra;
+}
 void QVHOST_THISCALL SetProperty(Effect* e, int32_t id, const void* value, int32_t extra) {
   if (id == 1) Announce(e, *static_cast<const int32_t*>(value));
   if (id == 2) Register(e);
@@ -154,27 +161,58 @@ int32_t QVHOST_THISCALL GetPinFormat(Effect*, int32_t index, int32_t direction, 
 }
 int32_t QVHOST_THISCALL HookB(Effect*) { return 1014; }
 int32_t QVHOST_THISCALL HookC(Effect*, int32_t a) { return 1015 + a; }
-int32_t QVHOST_THISCALL HookD(Effect*, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g) {
+int32_t QVHOST_THISCALL HookD(Effect*, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                              int32_t f, int32_t g) {
   return 1016 + a + b + c + d + e + f + g * 100;
 }
 int32_t QVHOST_THISCALL HookE(Effect*, int32_t a, int32_t b) { return 1017 + a + b * 100; }
 void QVHOST_THISCALL HookF(Effect* e) { Ask(e, 1018, 0, 0); }
 void QVHOST_THISCALL HookG(Effect* e) { Ask(e, 1019, 0, 0); }
-void QVHOST_THISCALL SampleRateChanged(Effect* e, int32_t rate, int32_t selector) { Ask(e, 1020, rate, selector); }
-void QVHOST_THISCALL BufferLengthChanged(Effect* e, int32_t length, int32_t selector) { Ask(e, 1021, length, selector); }
+void QVHOST_THISCALL SampleRateChanged(Effect* e, int32_t rate, int32_t selector) {
+  Ask(e, 1020, rate, selector);
+}
+void QVHOST_THISCALL BufferLengthChanged(Effect* e, int32_t length, int32_t selector) {
+  Ask(e, 1021, length, selector);
+}
 void QVHOST_THISCALL HookH(Effect* e, int32_t a, int32_t b, int32_t c) { Ask(e, 1022, a + b, c); }
-int32_t QVHOST_THISCALL HookI(Effect*, int32_t a, int32_t b, int32_t c) { return 1023 + a + b + c * 100; }
-int32_t QVHOST_THISCALL HookJ(Effect*, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
-                              int32_t h, int32_t i, int32_t j, int32_t k) {
+int32_t QVHOST_THISCALL HookI(Effect*, int32_t a, int32_t b, int32_t c) {
+  return 1023 + a + b + c * 100;
+}
+int32_t QVHOST_THISCALL HookJ(Effect*, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                              int32_t f, int32_t g, int32_t h, int32_t i, int32_t j, int32_t k) {
   return 1024 + a + b + c + d + e + f + g + h + i + j + k * 100;
 }
-int32_t QVHOST_THISCALL HookK(Effect*, int32_t a, int32_t b, int32_t c, int32_t d) { return 1025 + a + b + c + d * 100; }
+int32_t QVHOST_THISCALL HookK(Effect*, int32_t a, int32_t b, int32_t c, int32_t d) {
+  return 1025 + a + b + c + d * 100;
+}
 void QVHOST_THISCALL RegisterProperties(Effect* e) { Ask(e, 1026, 0, 0); }
 
-const Table kProbeTable = {Destroy, GetName, Reset, Process, HookA, GetPinName, SendCode129, SendCode130,
-                           ChangeInputPinCount, ChangeOutputPinCount, SetProperty, GetProperty, GetPinFormat,
-                           HookB, HookC, HookD, HookE, HookF, HookG, SampleRateChanged, BufferLengthChanged,
-                           HookH, HookI, HookJ, HookK, RegisterProperties};
+const Table kProbeTable = {Destroy,
+                           GetName,
+                           Reset,
+                           Process,
+                           HookA,
+                           GetPinName,
+                           SendCode129,
+                           SendCode130,
+                           ChangeInputPinCount,
+                           ChangeOutputPinCount,
+                           SetProperty,
+                           GetProperty,
+                           GetPinFormat,
+                           HookB,
+                           HookC,
+                           HookD,
+                           HookE,
+                           HookF,
+                           HookG,
+                           SampleRateChanged,
+                           BufferLengthChanged,
+                           HookH,
+                           HookI,
+                           HookJ,
+                           HookK,
+                           RegisterProperties};
 
 }  // namespace
 

@@ -23,7 +23,9 @@ std::unique_ptr<qvhost::Instance> CreateProbe(qvhost::HostAnswers answers = {}) 
 }
 
 TEST(QvHost, AnswersTheConstructionRequests) {
-  struct Case { int32_t buffer, rate, scale; };
+  struct Case {
+    int32_t buffer, rate, scale;
+  };
   for (auto c : {Case{4096, 48000, 0}, Case{777, 555, 2}, Case{-1, 0, 17}}) {
     qvhost::HostAnswers answers;
     answers.bufferLength = c.buffer;
@@ -80,9 +82,13 @@ TEST(QvHost, CallsEveryEntryThroughItsSlot) {
   probe->BufferLengthChanged(512, 0);
   probe->HookH(1, 2, 3);
   probe->RegisterProperties();
-  struct Seen { int32_t code, a; intptr_t b; };
-  const Seen expected[] = {{1003, 0, 0}, {1005, 0, 0}, {1011, 77, 0}, {1018, 0, 0}, {1019, 0, 0},
-                           {1020, 44100, 1}, {1021, 512, 0}, {1022, 3, 3}, {1026, 0, 0}};
+  struct Seen {
+    int32_t code, a;
+    intptr_t b;
+  };
+  const Seen expected[] = {{1003, 0, 0},   {1005, 0, 0}, {1011, 77, 0},
+                           {1018, 0, 0},   {1019, 0, 0}, {1020, 44100, 1},
+                           {1021, 512, 0}, {1022, 3, 3}, {1026, 0, 0}};
   ASSERT_EQ(probe->requests().size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(probe->requests()[i].code, expected[i].code) << i;
@@ -148,8 +154,11 @@ TEST(QvHost, DecodesPropertyDescriptorsAndKindRecords) {
 }
 
 TEST(QvHost, KeepsThePinListAndAnswersFormatQueries) {
-  struct Case { int32_t query, type, values, answer; };
-  for (auto c : {Case{2, qvhost::kPinVector, 8, 77}, Case{1, qvhost::kPinOneChannel, 100, 0}, Case{5, 0, 0, 3}}) {
+  struct Case {
+    int32_t query, type, values, answer;
+  };
+  for (auto c : {Case{2, qvhost::kPinVector, 8, 77}, Case{1, qvhost::kPinOneChannel, 100, 0},
+                 Case{5, 0, 0, 3}}) {
     qvhost::HostAnswers answers;
     answers.otherwise = c.answer;
     auto probe = CreateProbe(answers);

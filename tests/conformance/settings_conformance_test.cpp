@@ -18,8 +18,17 @@ using qvhost::Request;
 
 // Property identifiers as the host knows them.
 enum : int32_t {
-  kNumMic = 0, kIoStructure = 2, kMicDistance = 3, kAlgorithm = 4, kCepstral = 5, kSmoothing = 6,
-  kNumSources = 8, kSignalLength = 9, kDirectionText = 10, kUpdateInterval = 11, kPreWhitening = 12,
+  kNumMic = 0,
+  kIoStructure = 2,
+  kMicDistance = 3,
+  kAlgorithm = 4,
+  kCepstral = 5,
+  kSmoothing = 6,
+  kNumSources = 8,
+  kSignalLength = 9,
+  kDirectionText = 10,
+  kUpdateInterval = 11,
+  kPreWhitening = 12,
   kCurrentSource = 13,
 };
 
@@ -30,11 +39,14 @@ constexpr char kMemoryWarningPrefix[] = "WARNING: the settings need more memory 
 std::string Line(const Request& r) {
   std::string line = std::to_string(r.code) + " " + std::to_string(r.a);
   if (r.hasPinFormat) {
-    line += " type=" + std::to_string(r.pinFormat.dataType) + " in=" + std::to_string(r.pinFormat.input) +
-            " count=" + std::to_string(r.pinFormat.values) + "," + std::to_string(r.pinFormat.valuesAgain);
+    line += " type=" + std::to_string(r.pinFormat.dataType) +
+            " in=" + std::to_string(r.pinFormat.input) +
+            " count=" + std::to_string(r.pinFormat.values) + "," +
+            std::to_string(r.pinFormat.valuesAgain);
   }
   if (r.code == qvhost::code::kPropertyEnabled && r.hasProperty) {
-    line += " id=" + std::to_string(r.property.id) + " enabled=" + std::to_string(r.property.enabled);
+    line +=
+        " id=" + std::to_string(r.property.id) + " enabled=" + std::to_string(r.property.enabled);
   }
   return line;
 }
@@ -71,7 +83,8 @@ std::vector<std::string> Announcement(int32_t mics, bool serial, int32_t buffer,
 // The direction pin's correction after a new block or buffer length: the zeroed record asked
 // with code 9, then the host's record with the new counts back with code 7.
 std::vector<std::string> DoaCorrection(int32_t pin, int32_t frames) {
-  return {"9 " + std::to_string(pin) + " type=0 in=0 count=0,0", PinLine(7, pin, 65, 0, int64_t{frames} * 4)};
+  return {"9 " + std::to_string(pin) + " type=0 in=0 count=0,0",
+          PinLine(7, pin, 65, 0, int64_t{frames} * 4)};
 }
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
@@ -117,7 +130,8 @@ double Get(Instance& instance, int32_t id, Value::Kind kind) {
 std::string Text(Instance& instance) {
   std::vector<char> field(1024 + 32, '#');
   EXPECT_EQ(instance.GetProperty(kDirectionText, field.data()), 1);
-  for (size_t i = 1024; i < field.size(); ++i) EXPECT_EQ(field[i], '#') << "written past the field at " << i;
+  for (size_t i = 1024; i < field.size(); ++i)
+    EXPECT_EQ(field[i], '#') << "written past the field at " << i;
   field[1023] = '\0';
   return field.data();
 }
@@ -150,17 +164,42 @@ struct ChangeCase {
 TEST(SettingsConformance, EachChangeSendsExactlyItsRequests) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<std::string> none;
-  const std::vector<std::string> enableMatrix = {"30 2 id=11 enabled=1", "30 2 id=12 enabled=1", "29 4"};
-  const std::vector<std::string> disableMatrix = {"30 2 id=11 enabled=0", "30 2 id=12 enabled=0", "29 4"};
+  const std::vector<std::string> enableMatrix = {"30 2 id=11 enabled=1", "30 2 id=12 enabled=1",
+                                                 "29 4"};
+  const std::vector<std::string> disableMatrix = {"30 2 id=11 enabled=0", "30 2 id=12 enabled=0",
+                                                  "29 4"};
   const ChangeCase cases[] = {
       {"Num Mic 6", {}, kNumMic, I(6), 6, Join({Announcement(6, false, 4096, 4), {"29 0"}})},
-      {"Num Mic 1 is raised", {}, kNumMic, I(1), 2, Join({Announcement(2, false, 4096, 4), {"29 0"}})},
-      {"Num Mic 1000 is lowered", {}, kNumMic, I(1000), 500, Join({Announcement(500, false, 4096, 4), {"29 0"}})},
+      {"Num Mic 1 is raised",
+       {},
+       kNumMic,
+       I(1),
+       2,
+       Join({Announcement(2, false, 4096, 4), {"29 0"}})},
+      {"Num Mic 1000 is lowered",
+       {},
+       kNumMic,
+       I(1000),
+       500,
+       Join({Announcement(500, false, 4096, 4), {"29 0"}})},
       {"Num Mic unchanged", {}, kNumMic, I(4), 4, none},
-      {"Num Mic in the serial layout", {{kIoStructure, B(1)}}, kNumMic, I(6), 6,
+      {"Num Mic in the serial layout",
+       {{kIoStructure, B(1)}},
+       kNumMic,
+       I(6),
+       6,
        Join({Announcement(6, true, 4096, 4), {"29 0"}})},
-      {"I/O structure serial", {}, kIoStructure, B(1), 1, Join({{"29 2"}, Announcement(4, true, 4096, 4)})},
-      {"I/O structure back to parallel", {{kIoStructure, B(1)}}, kIoStructure, B(0), 0,
+      {"I/O structure serial",
+       {},
+       kIoStructure,
+       B(1),
+       1,
+       Join({{"29 2"}, Announcement(4, true, 4096, 4)})},
+      {"I/O structure back to parallel",
+       {{kIoStructure, B(1)}},
+       kIoStructure,
+       B(0),
+       0,
        Join({{"29 2"}, Announcement(4, false, 4096, 4)})},
       {"I/O structure unchanged", {}, kIoStructure, B(0), 0, none},
       {"Mic Distance", {}, kMicDistance, D(0.05), 0.05, {"29 3"}},
@@ -189,17 +228,49 @@ TEST(SettingsConformance, EachChangeSendsExactlyItsRequests) {
       {"Smoothing not a number", {}, kSmoothing, D(std::nan("")), 0.95, none},
       {"Num. Sources 9 is lowered", {}, kNumSources, I(9), 4, {"29 8"}},
       {"Num. Sources 0 is raised", {}, kNumSources, I(0), 1, {"29 8"}},
-      {"Num. Sources below the current source", {{kNumSources, I(4)}, {kCurrentSource, I(3)}}, kNumSources, I(2),
-       2, {"29 13", "29 8"}},
+      {"Num. Sources below the current source",
+       {{kNumSources, I(4)}, {kCurrentSource, I(3)}},
+       kNumSources,
+       I(2),
+       2,
+       {"29 13", "29 8"}},
       {"Num. Sources unchanged", {}, kNumSources, I(1), 1, none},
-      {"Signal Length 1000 gives 1024", {}, kSignalLength, I(1000), 1024, Join({DoaCorrection(4, 4), {"29 9"}})},
-      {"Signal Length 5 gives 16", {}, kSignalLength, I(5), 16, Join({DoaCorrection(4, 256), {"29 9"}})},
-      {"Signal Length 8192 gives the buffer", {}, kSignalLength, I(8192), 4096, Join({DoaCorrection(4, 1), {"29 9"}})},
-      {"Signal Length 300 gives 512", {}, kSignalLength, I(300), 512, Join({DoaCorrection(4, 8), {"29 9"}})},
+      {"Signal Length 1000 gives 1024",
+       {},
+       kSignalLength,
+       I(1000),
+       1024,
+       Join({DoaCorrection(4, 4), {"29 9"}})},
+      {"Signal Length 5 gives 16",
+       {},
+       kSignalLength,
+       I(5),
+       16,
+       Join({DoaCorrection(4, 256), {"29 9"}})},
+      {"Signal Length 8192 gives the buffer",
+       {},
+       kSignalLength,
+       I(8192),
+       4096,
+       Join({DoaCorrection(4, 1), {"29 9"}})},
+      {"Signal Length 300 gives 512",
+       {},
+       kSignalLength,
+       I(300),
+       512,
+       Join({DoaCorrection(4, 8), {"29 9"}})},
       {"Signal Length unchanged", {}, kSignalLength, I(1024), 1024, none},
-      {"Signal Length in the serial layout", {{kIoStructure, B(1)}}, kSignalLength, I(2048), 2048,
+      {"Signal Length in the serial layout",
+       {{kIoStructure, B(1)}},
+       kSignalLength,
+       I(2048),
+       2048,
        Join({DoaCorrection(1, 2), {"29 9"}})},
-      {"Signal Length with six microphones", {{kNumMic, I(6)}}, kSignalLength, I(512), 512,
+      {"Signal Length with six microphones",
+       {{kNumMic, I(6)}},
+       kSignalLength,
+       I(512),
+       512,
        Join({DoaCorrection(6, 8), {"29 9"}})},
       {"update interval 0 is raised", {}, kUpdateInterval, I(0), 1, {"29 11"}},
       {"update interval 500 is lowered", {}, kUpdateInterval, I(500), 200, {"29 11"}},
@@ -208,9 +279,19 @@ TEST(SettingsConformance, EachChangeSendsExactlyItsRequests) {
       {"Input Pre Whitening on", {}, kPreWhitening, B(1), 1, {"29 12"}},
       {"Input Pre Whitening unchanged is still applied", {}, kPreWhitening, B(0), 0, {"29 12"}},
       {"Current Source above Num. Sources", {}, kCurrentSource, I(3), 1, {"29 13"}},
-      {"Current Source within Num. Sources", {{kNumSources, I(4)}}, kCurrentSource, I(3), 3, {"29 13"}},
+      {"Current Source within Num. Sources",
+       {{kNumSources, I(4)}},
+       kCurrentSource,
+       I(3),
+       3,
+       {"29 13"}},
       {"Current Source 9", {{kNumSources, I(4)}}, kCurrentSource, I(9), 4, {"29 13"}},
-      {"Current Source 0", {{kNumSources, I(4)}, {kCurrentSource, I(3)}}, kCurrentSource, I(0), 1, {"29 13"}},
+      {"Current Source 0",
+       {{kNumSources, I(4)}, {kCurrentSource, I(3)}},
+       kCurrentSource,
+       I(0),
+       1,
+       {"29 13"}},
       {"Current Source unchanged", {}, kCurrentSource, I(1), 1, none},
   };
   for (const ChangeCase& c : cases) {
@@ -236,7 +317,8 @@ TEST(SettingsConformance, UnknownAndReadOnlyIdentifiersAreIgnored) {
     EXPECT_EQ(instance->GetProperty(id, &result), 0) << id;
     EXPECT_EQ(result, 12345) << id;
   }
-  for (int32_t id : {0, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) EXPECT_EQ(instance->GetProperty(id, nullptr), 0) << id;
+  for (int32_t id : {0, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13})
+    EXPECT_EQ(instance->GetProperty(id, nullptr), 0) << id;
 }
 
 TEST(SettingsConformance, DefaultsReadBackInTheirTypes) {
@@ -282,15 +364,48 @@ TEST(SettingsConformance, HostChangesSendExactlyTheirRequests) {
       {"longer buffer", {}, false, 8192, 1, DoaCorrection(4, 8), 1024, false},
       {"selector 0", {}, false, 8192, 0, {}, 1024, false},
       {"same buffer", {}, false, 4096, 1, {}, 1024, false},
-      {"buffer below the block lowers the block", {}, false, 512, 1,
-       Join({DoaCorrection(4, 0), DoaCorrection(4, 1), {"29 9"}}), 512, false},
-      {"buffer of 1000", {}, false, 1000, 1, Join({DoaCorrection(4, 0), DoaCorrection(4, 0), {"29 9"}}), 1024, true},
+      {"buffer below the block lowers the block",
+       {},
+       false,
+       512,
+       1,
+       Join({DoaCorrection(4, 0), DoaCorrection(4, 1), {"29 9"}}),
+       512,
+       false},
+      {"buffer of 1000",
+       {},
+       false,
+       1000,
+       1,
+       Join({DoaCorrection(4, 0), DoaCorrection(4, 0), {"29 9"}}),
+       1024,
+       true},
       {"buffer of 3000 keeps the block", {}, false, 3000, 1, DoaCorrection(4, 2), 1024, true},
-      {"serial layout", {{kIoStructure, B(1)}}, false, 8192, 1,
-       Join({DoaCorrection(1, 8), {PinLine(9, 0, 0, 0, 0), PinLine(6, 0, 65, 0, 32768), PinLine(7, 0, 65, 0, 32768)}}),
-       1024, false},
-      {"buffer of 0", {}, false, 0, 1, Join({DoaCorrection(4, 0), DoaCorrection(4, 0), {"29 9"}}), 1, true},
-      {"negative buffer", {}, false, -4096, 1, Join({DoaCorrection(4, 0), DoaCorrection(4, 0), {"29 9"}}), 1, true},
+      {"serial layout",
+       {{kIoStructure, B(1)}},
+       false,
+       8192,
+       1,
+       Join({DoaCorrection(1, 8),
+             {PinLine(9, 0, 0, 0, 0), PinLine(6, 0, 65, 0, 32768), PinLine(7, 0, 65, 0, 32768)}}),
+       1024,
+       false},
+      {"buffer of 0",
+       {},
+       false,
+       0,
+       1,
+       Join({DoaCorrection(4, 0), DoaCorrection(4, 0), {"29 9"}}),
+       1,
+       true},
+      {"negative buffer",
+       {},
+       false,
+       -4096,
+       1,
+       Join({DoaCorrection(4, 0), DoaCorrection(4, 0), {"29 9"}}),
+       1,
+       true},
       {"new rate", {}, true, 96000, 1, {}, 1024, false},
       {"rate with selector 0", {}, true, 96000, 0, {}, 1024, false},
       {"rate of 0", {}, true, 0, 1, {}, 1024, false},
@@ -318,12 +433,14 @@ TEST(SettingsConformance, FrameSizeWarningFollowsBufferAndBlock) {
     int32_t block;  // a "Signal Length" to choose, 0 for none
     bool warning;
   };
-  for (const Case c : {Case{4096, 0, false}, Case{1000, 0, true}, Case{1000, 16, true}, Case{512, 0, true},
-                       Case{512, 256, false}, Case{512, 4096, false}, Case{1, 0, true}, Case{65536, 0, false}}) {
+  for (const Case c :
+       {Case{4096, 0, false}, Case{1000, 0, true}, Case{1000, 16, true}, Case{512, 0, true},
+        Case{512, 256, false}, Case{512, 4096, false}, Case{1, 0, true}, Case{65536, 0, false}}) {
     auto instance = Loaded(c.buffer);
     ASSERT_NE(instance, nullptr);
     if (c.block != 0) instance->SetInt(kSignalLength, c.block);
-    EXPECT_EQ(Text(*instance) == "WARNING: FrameSize must be pot2!!!!", c.warning) << c.buffer << " " << c.block;
+    EXPECT_EQ(Text(*instance) == "WARNING: FrameSize must be pot2!!!!", c.warning)
+        << c.buffer << " " << c.block;
   }
 }
 
@@ -386,8 +503,8 @@ TEST(SettingsConformance, SettingsThatNeedTooMuchMemoryLeaveAUsableObject) {
 }
 
 // The descriptor as the host must receive it, written out byte by byte from its layout.
-std::vector<uint8_t> ExpectedDescriptor(const char* label, uint8_t enabled, uint8_t display, int32_t type,
-                                        int32_t size, int32_t id) {
+std::vector<uint8_t> ExpectedDescriptor(const char* label, uint8_t enabled, uint8_t display,
+                                        int32_t type, int32_t size, int32_t id) {
   std::vector<uint8_t> bytes(sizeof(qvhost::PropertyDescriptor), 0);
   std::memcpy(bytes.data(), label, std::strlen(label));
   bytes[280] = enabled;
@@ -425,17 +542,21 @@ TEST(SettingsConformance, RegistersElevenPropertiesByteForByte) {
     bool options;
   };
   const Registration expected[] = {
-      {1, ExpectedDescriptor("Current Source in Pin DOA Output", 1, 0, 4, 4, 13), ExpectedRange(1.0, 4.0), false},
+      {1, ExpectedDescriptor("Current Source in Pin DOA Output", 1, 0, 4, 4, 13),
+       ExpectedRange(1.0, 4.0), false},
       {0, ExpectedDescriptor("Sorces Direction of Arrival [deg]", 0, 1, 8, 1024, 10), {}, false},
       {1, ExpectedDescriptor("Smoothing", 1, 0, 7, 8, 6), ExpectedRange(0.0, 1.0), false},
-      {1, ExpectedDescriptor("Input Pre Whitening", 1, 0, 9, 1, 12), ExpectedTwoTexts("Enable", "Disable"), false},
+      {1, ExpectedDescriptor("Input Pre Whitening", 1, 0, 9, 1, 12),
+       ExpectedTwoTexts("Enable", "Disable"), false},
       {1, ExpectedDescriptor("Tracking Algorithm", 1, 0, 4, 4, 4), {}, true},
-      {1, ExpectedDescriptor("Cepstral Pre Filtering", 1, 0, 9, 1, 5), ExpectedTwoTexts("Enable", "Disable"), false},
+      {1, ExpectedDescriptor("Cepstral Pre Filtering", 1, 0, 9, 1, 5),
+       ExpectedTwoTexts("Enable", "Disable"), false},
       {1, ExpectedDescriptor("Num. Sources", 1, 0, 4, 4, 8), {}, false},
       {1, ExpectedDescriptor("Signal Length", 1, 0, 4, 4, 9), {}, false},
       {1, ExpectedDescriptor("Mic Distance [m]", 1, 0, 7, 8, 3), {}, false},
       {1, ExpectedDescriptor("Num Mic", 1, 0, 4, 4, 0), {}, false},
-      {1, ExpectedDescriptor("I/O structure", 1, 0, 9, 1, 2), ExpectedTwoTexts("Serial", "Parallel"), false},
+      {1, ExpectedDescriptor("I/O structure", 1, 0, 9, 1, 2),
+       ExpectedTwoTexts("Serial", "Parallel"), false},
   };
   auto instance = Loaded();
   ASSERT_NE(instance, nullptr);
@@ -454,7 +575,8 @@ TEST(SettingsConformance, RegistersElevenPropertiesByteForByte) {
     EXPECT_EQ(r.a, e.a) << n;
     const std::vector<uint8_t>& got = r.property.descriptorBytes;
     ASSERT_EQ(got.size(), e.descriptor.size()) << n;
-    EXPECT_TRUE(std::equal(got.begin(), got.begin() + kKindAt, e.descriptor.begin())) << "descriptor " << n;
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + kKindAt, e.descriptor.begin()))
+        << "descriptor " << n;
     intptr_t kindAddress = 0;
     std::memcpy(&kindAddress, &got[kKindAt], sizeof kindAddress);
     EXPECT_EQ(kindAddress != 0, !e.kind.empty() || e.options) << n;
@@ -486,7 +608,8 @@ TEST(SettingsConformance, RegistersElevenPropertiesByteForByte) {
     EXPECT_EQ(got.text, options[k].text) << k;
     EXPECT_EQ(got.value, options[k].code) << k;
     // The codes 1, 2, 4, ... 64 lie one after another, in the object, after the call too.
-    EXPECT_EQ(got.valueAddress, codeOne + 4 * static_cast<intptr_t>(std::log2(options[k].code))) << k;
+    EXPECT_EQ(got.valueAddress, codeOne + 4 * static_cast<intptr_t>(std::log2(options[k].code)))
+        << k;
     EXPECT_EQ(*reinterpret_cast<const int32_t*>(got.valueAddress), options[k].code) << k;
   }
 

@@ -41,7 +41,9 @@ TEST(Table, GetNameFillsExactlyTwelveBytes) {
 }
 
 TEST(Table, PinCountChangesSendOnlyCodes129And130) {
-  struct Case { int32_t count, extra; };
+  struct Case {
+    int32_t count, extra;
+  };
   for (auto c : {Case{0, 0}, Case{7, 9}, Case{-1, 123456}}) {
     auto instance = CreateQuiet();
     ASSERT_NE(instance, nullptr);

@@ -113,8 +113,7 @@ TEST(ComplexFftAccuracy, MatchesTheReferenceForEveryOrderAndScaling) {
             sign < 0 ? dsp::ComplexFftForward(input.data(), out.data(), setup, workArea)
                      : dsp::ComplexFftInverse(input.data(), out.data(), setup, workArea);
         ASSERT_EQ(status, dsp::StatusOk);
-        const long double scale =
-            sign < 0 ? ForwardScale(scaling, n) : InverseScale(scaling, n);
+        const long double scale = sign < 0 ? ForwardScale(scaling, n) : InverseScale(scaling, n);
         std::vector<long double> expected(2 * n);
         for (size_t i = 0; i < n; ++i) {
           expected[2 * i] = reference[i].real() * scale;

@@ -65,10 +65,13 @@ TEST(RealFft, WorkedFourPointCase) {
 
 TEST(RealFft, OrdersZeroAndOneForEveryScaling) {
   // For N = 1 every scale is 1; for N = 2 the scales are 1/2 or 1/sqrt(2) where the code says.
-  struct Case { int32_t scaling; double forwardScale, inverseScale; };
+  struct Case {
+    int32_t scaling;
+    double forwardScale, inverseScale;
+  };
   const double root = 1 / std::sqrt(2.0);
-  for (const Case c : {Case{1, 0.5, 1.0}, Case{2, 1.0, 0.5}, Case{4, root, root},
-                       Case{8, 1.0, 1.0}}) {
+  for (const Case c :
+       {Case{1, 0.5, 1.0}, Case{2, 1.0, 0.5}, Case{4, root, root}, Case{8, 1.0, 1.0}}) {
     RealSetup one(0, c.scaling);
     const double x = 3.25;
     double y = kCanary;
@@ -202,7 +205,11 @@ TEST(Fft, NeedNoWorkMemoryAndAllocateNothing) {
 }
 
 TEST(FftCreate, RefusesBadArgumentsInTheDocumentedOrder) {
-  struct Case { bool nullOut; int32_t order, scaling; dsp::Status real, complex; };
+  struct Case {
+    bool nullOut;
+    int32_t order, scaling;
+    dsp::Status real, complex;
+  };
   const Case cases[] = {
       {true, 40, 3, dsp::StatusNullPointer, dsp::StatusNullPointer},
       {false, -1, 2, dsp::StatusBadOrder, dsp::StatusBadOrder},
@@ -269,10 +276,13 @@ TEST(FftCreate, AllocationFailureReturnsNoMemoryAndKeepsNothing) {
 
 // The record's documented fields for every scaling code; the hint changes nothing.
 TEST(FftSetupRecord, HoldsTheDocumentedFields) {
-  struct Case { int32_t scaling, forwardScaled, inverseScaled; double factor; };
+  struct Case {
+    int32_t scaling, forwardScaled, inverseScaled;
+    double factor;
+  };
   const int32_t order = 6;
-  for (const Case c : {Case{1, 1, 0, 1.0 / 64}, Case{2, 0, 1, 1.0 / 64},
-                       Case{4, 1, 1, 1.0 / 8}, Case{8, 0, 0, 0.0}}) {
+  for (const Case c : {Case{1, 1, 0, 1.0 / 64}, Case{2, 0, 1, 1.0 / 64}, Case{4, 1, 1, 1.0 / 8},
+                       Case{8, 0, 0, 0.0}}) {
     dsp::RealFftSetup* real = nullptr;
     dsp::ComplexFftSetup* complex = nullptr;
     ASSERT_EQ(dsp::RealFftCreate(&real, order, c.scaling, 12345), dsp::StatusOk);
@@ -357,15 +367,19 @@ TEST(FftTransforms, FailuresWriteNothing) {
   const std::vector<double> src = RandomValues(64, 3);
   using RealOp = dsp::Status (*)(const double*, double*, const dsp::RealFftSetup*, uint8_t*);
   for (RealOp op : {RealOp{dsp::RealFftForward}, RealOp{dsp::RealFftInverse}}) {
-    struct Case { const dsp::RealFftSetup* setup; bool nullSrc, nullDst; dsp::Status status; };
+    struct Case {
+      const dsp::RealFftSetup* setup;
+      bool nullSrc, nullDst;
+      dsp::Status status;
+    };
     for (const Case k : {Case{nullptr, true, true, dsp::StatusNullPointer},
                          Case{complexAsReal, true, false, dsp::StatusWrongSetup},
                          Case{r.setup, true, false, dsp::StatusNullPointer},
                          Case{r.setup, false, true, dsp::StatusNullPointer}}) {
       std::vector<double> dst(64, kCanary);
-      EXPECT_EQ(op(k.nullSrc ? nullptr : src.data(), k.nullDst ? nullptr : dst.data(), k.setup,
-                   r.area()),
-                k.status);
+      EXPECT_EQ(
+          op(k.nullSrc ? nullptr : src.data(), k.nullDst ? nullptr : dst.data(), k.setup, r.area()),
+          k.status);
       EXPECT_EQ(dst, std::vector<double>(64, kCanary));
     }
   }
@@ -380,14 +394,18 @@ TEST(FftTransforms, FailuresWriteNothing) {
   using ComplexOp =
       dsp::Status (*)(const dsp::Complex*, dsp::Complex*, const dsp::ComplexFftSetup*, uint8_t*);
   for (ComplexOp op : {ComplexOp{dsp::ComplexFftForward}, ComplexOp{dsp::ComplexFftInverse}}) {
-    struct Case { const dsp::ComplexFftSetup* setup; bool nullSrc, nullDst; dsp::Status status; };
+    struct Case {
+      const dsp::ComplexFftSetup* setup;
+      bool nullSrc, nullDst;
+      dsp::Status status;
+    };
     for (const Case k : {Case{nullptr, true, true, dsp::StatusNullPointer},
                          Case{realAsComplex, true, false, dsp::StatusWrongSetup},
                          Case{c.setup, true, false, dsp::StatusNullPointer},
                          Case{c.setup, false, true, dsp::StatusNullPointer}}) {
       std::vector<dsp::Complex> dst(64, dsp::Complex{kCanary, kCanary});
-      EXPECT_EQ(op(k.nullSrc ? nullptr : vector.data(), k.nullDst ? nullptr : dst.data(),
-                   k.setup, c.area()),
+      EXPECT_EQ(op(k.nullSrc ? nullptr : vector.data(), k.nullDst ? nullptr : dst.data(), k.setup,
+                   c.area()),
                 k.status);
       for (const dsp::Complex& v : dst) ASSERT_TRUE(v.re == kCanary && v.im == kCanary);
     }

@@ -17,11 +17,11 @@ class TestAllocator {
   TestAllocator(const TestAllocator&) = delete;
   TestAllocator& operator=(const TestAllocator&) = delete;
 
-  int64_t allocations() const;       // allocation requests seen, the failed one included
+  int64_t allocations() const;        // allocation requests seen, the failed one included
   int64_t outstandingBlocks() const;  // blocks handed out and not yet released
   int64_t outstandingBytes() const;
-  size_t lastRequest() const;         // bytes asked for by the latest request
-  void* lastBlock() const;            // the latest block handed out
+  size_t lastRequest() const;  // bytes asked for by the latest request
+  void* lastBlock() const;     // the latest block handed out
 };
 
 }  // namespace dsp_test

@@ -49,7 +49,10 @@ TEST(VecReverse, ReversesIntoAnotherArrayAndInPlace) {
 }
 
 TEST(VecScaleInPlace, TakesItsShortcutsForOneAndZero) {
-  struct Case { double factor; std::vector<double> in, out; };
+  struct Case {
+    double factor;
+    std::vector<double> in, out;
+  };
   const Case cases[] = {
       {1.0, {kNaN, -kInf, 2.0}, {kNaN, -kInf, 2.0}},
       {0.0, {-5.0, kInf, kNaN, -0.0}, {0.0, 0.0, 0.0, 0.0}},
@@ -88,7 +91,13 @@ TEST(Reductions, SumAndDotAccumulateInIndexOrder) {
 }
 
 TEST(Searches, FirstOccurrenceAndNaNRules) {
-  struct Case { std::vector<double> v; double min; int32_t minAt; double max; int32_t maxAt; };
+  struct Case {
+    std::vector<double> v;
+    double min;
+    int32_t minAt;
+    double max;
+    int32_t maxAt;
+  };
   const Case cases[] = {
       {{3, 7, 7, 1}, 1, 3, 7, 1},
       {{2, 1, 1}, 1, 1, 2, 0},
@@ -145,7 +154,11 @@ TEST(ComplexParts, SplitJoinAndSubtract) {
   EXPECT_EQ(re, (std::vector<double>{1, -3, 5.5}));
 
   const std::vector<double> a = {1, 2, 3}, b = {-1, -2, -3};
-  struct Case { const double* re; const double* im; std::vector<double> expected; };
+  struct Case {
+    const double* re;
+    const double* im;
+    std::vector<double> expected;
+  };
   for (const Case& c : {Case{a.data(), b.data(), {1, -1, 2, -2, 3, -3}},
                         Case{a.data(), nullptr, {1, 0, 2, 0, 3, 0}},
                         Case{nullptr, b.data(), {0, -1, 0, -2, 0, -3}}}) {
@@ -167,7 +180,9 @@ TEST(ComplexParts, SplitJoinAndSubtract) {
 }
 
 TEST(SpectrumMulConjugate, MultipliesByTheConjugateBinByBin) {
-  struct Case { std::vector<double> src, dst, expected; };
+  struct Case {
+    std::vector<double> src, dst, expected;
+  };
   const Case cases[] = {
       // even length: DC, bins s * conj(d), Nyquist last
       {{2, 1, 2, 3, 4, 5, 6, -3}, {5, 3, 4, 1, -1, 2, 0, 7}, {10, 11, 2, -1, 7, 10, 12, -21}},
@@ -180,8 +195,7 @@ TEST(SpectrumMulConjugate, MultipliesByTheConjugateBinByBin) {
   };
   for (const Case& c : cases) {
     std::vector<double> dst = c.dst;
-    ASSERT_EQ(dsp::SpectrumMulConjugate(c.src.data(), dst.data(),
-                                        static_cast<int32_t>(dst.size())),
+    ASSERT_EQ(dsp::SpectrumMulConjugate(c.src.data(), dst.data(), static_cast<int32_t>(dst.size())),
               dsp::StatusOk);
     EXPECT_EQ(dst, c.expected);
   }
@@ -213,7 +227,11 @@ TEST(VectorChecks, FailInTheirDocumentedOrderAndWriteNothing) {
   dsp::Complex zd[2];
   double value;
   int32_t index;
-  struct Case { const char* name; dsp::Status expected; dsp::Status actual; };
+  struct Case {
+    const char* name;
+    dsp::Status expected;
+    dsp::Status actual;
+  };
   auto reset = [&] {
     std::fill(dst, dst + 4, kCanary);
     zd[0] = zd[1] = {kCanary, kCanary};
@@ -261,9 +279,11 @@ TEST(VectorChecks, FailInTheirDocumentedOrderAndWriteNothing) {
   add("Sort len", dsp::StatusBadLength, dsp::VecSortAscending(dst, 0));
   add("RealPart null", dsp::StatusNullPointer, dsp::ComplexRealPart(z, nullptr, 0));
   add("RealPart len", dsp::StatusBadLength, dsp::ComplexRealPart(z, dst, 0));
-  add("FromParts null dst", dsp::StatusNullPointer, dsp::ComplexFromParts(nullptr, nullptr, nullptr, 0));
+  add("FromParts null dst", dsp::StatusNullPointer,
+      dsp::ComplexFromParts(nullptr, nullptr, nullptr, 0));
   add("FromParts len", dsp::StatusBadLength, dsp::ComplexFromParts(nullptr, nullptr, zd, 0));
-  add("FromParts both null", dsp::StatusNullPointer, dsp::ComplexFromParts(nullptr, nullptr, zd, 2));
+  add("FromParts both null", dsp::StatusNullPointer,
+      dsp::ComplexFromParts(nullptr, nullptr, zd, 2));
   add("Sub len first", dsp::StatusBadLength, dsp::ComplexSubInPlace(nullptr, nullptr, 0));
   add("Sub null", dsp::StatusNullPointer, dsp::ComplexSubInPlace(z, nullptr, 2));
   add("Spectrum null", dsp::StatusNullPointer, dsp::SpectrumMulConjugate(nullptr, dst, 0));

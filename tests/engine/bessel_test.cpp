@@ -29,7 +29,8 @@ long double IntegralK(int n, long double x) {
   long double sum = 0.5L * std::exp(-x);
   for (int k = 1; k < 200000; ++k) {
     const long double t = k * h;
-    const long double f = std::exp(-x * std::cosh(t) + n * t) * 0.5L * (1.0L + std::exp(-2.0L * n * t));
+    const long double f =
+        std::exp(-x * std::cosh(t) + n * t) * 0.5L * (1.0L + std::exp(-2.0L * n * t));
     sum += f;
     if (t > 1.0L && f < sum * 1e-24L) break;
   }
@@ -47,7 +48,7 @@ std::vector<double> Grid(double from, double to, int count) {
 // with the formula's stated bound, plus room for double rounding.
 struct Formula {
   const char* name;
-  std::function<double(double)> measured;     // the form of the routine under test
+  std::function<double(double)> measured;             // the form of the routine under test
   std::function<long double(long double)> reference;  // the same form of the reference
   double bound;
   std::vector<double> xs;
@@ -111,9 +112,12 @@ TEST(Bessel, HigherOrdersFollowTheRecurrence) {
   // The upward recurrence of K is a positive combination of K0 and K1, so K_n keeps their
   // relative accuracy: at most the larger stated bound over the smallest value of the bounded
   // form, 2.2e-7 / 1.25 from 9.8.8, about 1.8e-7.
-  struct Case { int n; double x; };
-  for (Case c : {Case{0, 0.5}, Case{1, 0.5}, Case{2, 0.1}, Case{2, 2.0}, Case{3, 1.0},
-                 Case{3, 2.5}, Case{5, 0.7}, Case{7, 4.0}, Case{7, 30.0}, Case{12, 3.0}}) {
+  struct Case {
+    int n;
+    double x;
+  };
+  for (Case c : {Case{0, 0.5}, Case{1, 0.5}, Case{2, 0.1}, Case{2, 2.0}, Case{3, 1.0}, Case{3, 2.5},
+                 Case{5, 0.7}, Case{7, 4.0}, Case{7, 30.0}, Case{12, 3.0}}) {
     const double reference = static_cast<double>(IntegralK(c.n, c.x));
     EXPECT_NEAR(BesselKn(c.n, c.x) / reference, 1.0, 1.8e-7) << c.n << " " << c.x;
   }
@@ -124,10 +128,14 @@ TEST(Bessel, HigherOrdersFollowTheRecurrence) {
 }
 
 TEST(Bessel, ScaledRecurrenceStaysFiniteWhereThePlainOneOverflows) {
-  struct Case { int n; double x; bool rescaled, plainOverflows; };
-  for (Case c : {Case{3, 1.5, false, false}, Case{7, 0.01, false, false},
-                 Case{60, 1e-3, true, false}, Case{100, 1e-3, true, true},
-                 Case{249, 1e-2, true, true}, Case{249, 1e-150, true, true}}) {
+  struct Case {
+    int n;
+    double x;
+    bool rescaled, plainOverflows;
+  };
+  for (Case c :
+       {Case{3, 1.5, false, false}, Case{7, 0.01, false, false}, Case{60, 1e-3, true, false},
+        Case{100, 1e-3, true, true}, Case{249, 1e-2, true, true}, Case{249, 1e-150, true, true}}) {
     double logScale = 0.0;
     const double scaled = BesselKnScaled(c.n, c.x, std::log(c.x / 2), &logScale);
     ASSERT_GT(scaled, 0.0);

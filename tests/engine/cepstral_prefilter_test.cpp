@@ -86,13 +86,15 @@ TEST(CepstralPrefilter, RunningAverageConvergesToTheBlockCepstrumAndIsEven) {
     // After k identical blocks the average is (1 - 0.94^k) e.
     const double share = 1.0 - std::pow(0.94, block);
     for (int32_t i = 0; i < kBlock; ++i) {
-      EXPECT_NEAR(average[i], first[static_cast<size_t>(i)] / 0.06 * share, 1e-12) << block << " " << i;
+      EXPECT_NEAR(average[i], first[static_cast<size_t>(i)] / 0.06 * share, 1e-12)
+          << block << " " << i;
     }
   }
   // The circular mirror makes the average even: entry i equals entry (N - i) mod N.
   for (int32_t k = 0; k < 2; ++k) {
     const double* average = t.e.storage.cepstrumAverage[k];
-    for (int32_t i = 1; i < kBlock; ++i) EXPECT_EQ(average[i], average[kBlock - i]) << k << " " << i;
+    for (int32_t i = 1; i < kBlock; ++i)
+      EXPECT_EQ(average[i], average[kBlock - i]) << k << " " << i;
     EXPECT_NE(average[0], 0.0);
   }
 }
@@ -114,7 +116,8 @@ TEST(CepstralPrefilter, SubtractingAnEvenCepstrumLeavesTheDelayIntact) {
   // each bin of the weighted spectrum by a positive real factor.
   SetBlock(t, 0, a);
   std::vector<double> weighted(kBlock);
-  for (int32_t i = 0; i < kBlock; ++i) weighted[static_cast<size_t>(i)] = a[static_cast<size_t>(i)] * std::pow(0.9985, i);
+  for (int32_t i = 0; i < kBlock; ++i)
+    weighted[static_cast<size_t>(i)] = a[static_cast<size_t>(i)] * std::pow(0.9985, i);
   const auto before = ReferenceDft(weighted.data(), kBlock);
   PrefilterOuterChannels(t.e);
   auto out = GetBlock(t, 0);
@@ -142,7 +145,8 @@ TEST(CepstralPrefilter, NegativeWeightedSumInvertsThePolarity) {
   // The sign is normalised and not restored: both give the same block.
   const auto p = GetBlock(positive, 0);
   const auto q = GetBlock(negative, 0);
-  for (int32_t i = 0; i < kBlock; ++i) EXPECT_NEAR(q[static_cast<size_t>(i)], p[static_cast<size_t>(i)], 1e-12) << i;
+  for (int32_t i = 0; i < kBlock; ++i)
+    EXPECT_NEAR(q[static_cast<size_t>(i)], p[static_cast<size_t>(i)], 1e-12) << i;
 }
 
 TEST(CepstralPrefilter, DeadMicrophoneStaysUnfilteredAndKeepsItsAverage) {

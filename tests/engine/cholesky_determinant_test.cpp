@@ -162,7 +162,8 @@ TEST(CholeskyDeterminant, RandomMatricesAgainstLongDouble) {
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j < n; ++j) {
         long double t = 0.0L;
-        for (int k = 0; k < n; ++k) t += static_cast<long double>(original[i * n + k]) * a[k * n + j];
+        for (int k = 0; k < n; ++k)
+          t += static_cast<long double>(original[i * n + k]) * a[k * n + j];
         // The matrices are well conditioned (smallest eigenvalue at least 1/4).
         EXPECT_NEAR(static_cast<double>(t), i == j ? 1.0 : 0.0, 1e-12) << n << " " << i << " " << j;
       }

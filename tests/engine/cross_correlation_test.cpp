@@ -31,7 +31,8 @@ void SetBlock(TestEffect& t, int32_t mic, const std::vector<double>& x) {
 std::vector<double> Delayed(const std::vector<double>& x, int32_t d) {
   std::vector<double> y(x.size());
   const auto n = static_cast<int32_t>(x.size());
-  for (int32_t i = 0; i < n; ++i) y[static_cast<size_t>(i)] = x[static_cast<size_t>(((i - d) % n + n) % n)];
+  for (int32_t i = 0; i < n; ++i)
+    y[static_cast<size_t>(i)] = x[static_cast<size_t>(((i - d) % n + n) % n)];
   return y;
 }
 
@@ -64,8 +65,10 @@ TEST(CrossCorrelation, BlockCrossSpectrumIsXaTimesConjugateXb) {
   for (int32_t k = 0; k <= kBlock / 2; ++k) {
     const LongComplex expected = xa[static_cast<size_t>(k)] * std::conj(xb[static_cast<size_t>(k)]);
     const LongComplex got = PackedBin(t.e.storage.blockScratch, kBlock, k);
-    EXPECT_NEAR(static_cast<double>(got.real()), static_cast<double>(expected.real()), tolerance) << k;
-    EXPECT_NEAR(static_cast<double>(got.imag()), static_cast<double>(expected.imag()), tolerance) << k;
+    EXPECT_NEAR(static_cast<double>(got.real()), static_cast<double>(expected.real()), tolerance)
+        << k;
+    EXPECT_NEAR(static_cast<double>(got.imag()), static_cast<double>(expected.imag()), tolerance)
+        << k;
   }
 }
 
@@ -100,7 +103,9 @@ TEST(CrossCorrelation, WeightingsFollowTheirDefinitions) {
       const long double w = 1.0L - static_cast<long double>(s);
       switch (code) {
         case 2: expected[k] = g / std::sqrt(w * pa * w * pb); break;
-        case 4: expected[k] = (k == 0 || k == kBlock / 2) ? LongComplex(1.0L) : g / std::abs(g); break;
+        case 4:
+          expected[k] = (k == 0 || k == kBlock / 2) ? LongComplex(1.0L) : g / std::abs(g);
+          break;
         case 64: expected[k] = g * (w * pa) / (w * std::norm(na[k]) * w * std::norm(nb[k])); break;
         default: expected[k] = g;
       }
@@ -108,9 +113,11 @@ TEST(CrossCorrelation, WeightingsFollowTheirDefinitions) {
     const double tolerance = 1e-12 * MaxAbs(expected);
     for (int32_t k = 0; k <= kBlock / 2; ++k) {
       const LongComplex got = PackedBin(t.e.storage.blockScratch, kBlock, k);
-      EXPECT_NEAR(static_cast<double>(got.real()), static_cast<double>(expected[static_cast<size_t>(k)].real()), tolerance)
+      EXPECT_NEAR(static_cast<double>(got.real()),
+                  static_cast<double>(expected[static_cast<size_t>(k)].real()), tolerance)
           << code << " bin " << k;
-      EXPECT_NEAR(static_cast<double>(got.imag()), static_cast<double>(expected[static_cast<size_t>(k)].imag()), tolerance)
+      EXPECT_NEAR(static_cast<double>(got.imag()),
+                  static_cast<double>(expected[static_cast<size_t>(k)].imag()), tolerance)
           << code << " bin " << k;
     }
   }
@@ -135,13 +142,17 @@ TEST(CrossCorrelation, AveragesWeighNewAndOldOppositely) {
     for (int32_t k = 0; k <= kBlock / 2; ++k) {
       const auto i = static_cast<size_t>(k);
       // Cross-spectrum: the new block weighted by s.
-      const LongComplex cross = s * xa2[i] * std::conj(xb2[i]) + (1 - s) * s * xa1[i] * std::conj(xb1[i]);
+      const LongComplex cross =
+          s * xa2[i] * std::conj(xb2[i]) + (1 - s) * s * xa1[i] * std::conj(xb1[i]);
       const LongComplex got = PackedBin(t.e.storage.crossSpectrum, kBlock, k);
-      EXPECT_NEAR(static_cast<double>(got.real()), static_cast<double>(cross.real()), tolerance) << k;
-      EXPECT_NEAR(static_cast<double>(got.imag()), static_cast<double>(cross.imag()), tolerance) << k;
+      EXPECT_NEAR(static_cast<double>(got.real()), static_cast<double>(cross.real()), tolerance)
+          << k;
+      EXPECT_NEAR(static_cast<double>(got.imag()), static_cast<double>(cross.imag()), tolerance)
+          << k;
       // Power averages: the new block weighted by 1 - s.
       const long double powerA = (1 - s) * std::norm(xa2[i]) + s * (1 - s) * std::norm(xa1[i]);
-      const double* stored = code == 2 ? t.e.storage.autoSpectrumA : t.e.storage.activePowerSpectra[0];
+      const double* stored =
+          code == 2 ? t.e.storage.autoSpectrumA : t.e.storage.activePowerSpectra[0];
       EXPECT_NEAR(stored[k], static_cast<double>(powerA), tolerance) << code << " bin " << k;
       if (code == 2) {
         const long double powerB = (1 - s) * std::norm(xb2[i]) + s * (1 - s) * std::norm(xb1[i]);
@@ -170,9 +181,11 @@ TEST(CrossCorrelation, NoiseLearningAveragesBothOuterMicrophones) {
   for (int32_t k = 0; k <= kBlock / 2; ++k) {
     const auto i = static_cast<size_t>(k);
     EXPECT_NEAR(t.e.storage.noisePowerSpectra[0][k],
-                static_cast<double>((1 - s) * std::norm(xa2[i]) + s * (1 - s) * std::norm(xa1[i])), tolerance);
+                static_cast<double>((1 - s) * std::norm(xa2[i]) + s * (1 - s) * std::norm(xa1[i])),
+                tolerance);
     EXPECT_NEAR(t.e.storage.noisePowerSpectra[1][k],
-                static_cast<double>((1 - s) * std::norm(xb2[i]) + s * (1 - s) * std::norm(xb1[i])), tolerance);
+                static_cast<double>((1 - s) * std::norm(xb2[i]) + s * (1 - s) * std::norm(xb1[i])),
+                tolerance);
   }
 }
 
@@ -199,7 +212,8 @@ TEST(CrossCorrelation, PhaseTransformKeepsZeroBinsAndSetsTheRealBinsToOne) {
 }
 
 // The lag window holds s times the circular correlation sum_n a[n + t] b[n] at entry L + t.
-void ExpectWindowIsCorrelation(TestEffect& t, const std::vector<double>& a, const std::vector<double>& b) {
+void ExpectWindowIsCorrelation(TestEffect& t, const std::vector<double>& a,
+                               const std::vector<double>& b) {
   const int32_t n = t.e.settings.blockLength;
   const int32_t lag = t.e.settings.maxTotalLag;
   const int32_t h = t.e.settings.historyLength;
@@ -209,7 +223,9 @@ void ExpectWindowIsCorrelation(TestEffect& t, const std::vector<double>& a, cons
     double expected = 0.0;
     if (tau >= -n / 2 && tau < n / 2) {
       long double sum = 0;
-      for (int32_t m = 0; m < n; ++m) sum += static_cast<long double>(a[static_cast<size_t>(((m + tau) % n + n) % n)]) * b[static_cast<size_t>(m)];
+      for (int32_t m = 0; m < n; ++m)
+        sum += static_cast<long double>(a[static_cast<size_t>(((m + tau) % n + n) % n)]) *
+               b[static_cast<size_t>(m)];
       expected = static_cast<double>(s * sum);
     }
     EXPECT_NEAR(t.e.storage.correlationWindow[i], expected, 1e-12 * n) << "entry " << i;
@@ -217,7 +233,11 @@ void ExpectWindowIsCorrelation(TestEffect& t, const std::vector<double>& a, cons
 }
 
 TEST(CrossCorrelation, LagWindowIsTheCentredCircularCorrelation) {
-  struct Case { int32_t mics; double spacing; int32_t block; };
+  struct Case {
+    int32_t mics;
+    double spacing;
+    int32_t block;
+  };
   // H = 15 < N = 64; and H = 2 * 70 * 7 + 1 = 981 >= N = 64, zero beyond lags -32 .. 31.
   for (const Case c : {Case{2, 0.05, 64}, Case{8, 0.5, 64}, Case{4, 0.1, 32}}) {
     TestShape shape = Pair(AlgorithmCrossCorrelation, 0.9);
@@ -251,7 +271,8 @@ TEST(CrossCorrelation, CircularDelayPeaksAtItsLagWithTheSignConvention) {
       SetBlock(t, 1, Delayed(a, d));
       EstimateByCrossCorrelation(t.e);
       const int32_t lag = t.e.settings.maxTotalLag;
-      EXPECT_EQ(ArgMax(t.e.storage.correlationWindow, t.e.settings.historyLength), lag - d) << code << " " << d;
+      EXPECT_EQ(ArgMax(t.e.storage.correlationWindow, t.e.settings.historyLength), lag - d)
+          << code << " " << d;
       const double direction = t.e.processing.doaOutput[0];
       if (d == 0) {
         EXPECT_NEAR(direction, 0.0, code == 4 ? 1e-9 : 2.0) << code;
@@ -268,7 +289,10 @@ TEST(CrossCorrelation, CircularDelayPeaksAtItsLagWithTheSignConvention) {
 }
 
 TEST(CrossCorrelation, EckartWithoutNoiseAndUnlearnedAveragesLeaveTheWindowUnweighted) {
-  struct Case { int32_t code; double smoothing; };
+  struct Case {
+    int32_t code;
+    double smoothing;
+  };
   const auto a = TestNoise(kBlock, 18);
   const auto b = Delayed(TestNoise(kBlock, 18), 2);
   for (const Case c : {Case{64, 0.95}, Case{64, 1.0}, Case{2, 1.0}}) {
@@ -280,7 +304,8 @@ TEST(CrossCorrelation, EckartWithoutNoiseAndUnlearnedAveragesLeaveTheWindowUnwei
       EstimateByCrossCorrelation(t->e);
     }
     for (int32_t i = 0; i < plain.e.settings.historyLength; ++i) {
-      EXPECT_EQ(weighted.e.storage.correlationWindow[i], plain.e.storage.correlationWindow[i]) << c.code;
+      EXPECT_EQ(weighted.e.storage.correlationWindow[i], plain.e.storage.correlationWindow[i])
+          << c.code;
     }
     EXPECT_EQ(weighted.e.processing.doaOutput[0], plain.e.processing.doaOutput[0]);
   }
@@ -296,7 +321,8 @@ TEST(CrossCorrelation, NoSmoothingWeightGivesASilentWindow) {
     SetBlock(t, 1, Delayed(a, 3));
     EstimateByCrossCorrelation(t.e);
   }
-  for (int32_t i = 0; i < t.e.settings.historyLength; ++i) EXPECT_EQ(t.e.storage.correlationWindow[i], 0.0);
+  for (int32_t i = 0; i < t.e.settings.historyLength; ++i)
+    EXPECT_EQ(t.e.storage.correlationWindow[i], 0.0);
   EXPECT_EQ(t.e.processing.doaOutput[0], 0.0);
   EXPECT_EQ(t.e.processing.doaOutput[1], 0.0);
 }

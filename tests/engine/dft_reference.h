@@ -14,7 +14,8 @@ inline std::vector<LongComplex> ReferenceDft(const double* x, int32_t n) {
   for (int32_t k = 0; k < n; ++k) {
     LongComplex sum = 0;
     for (int32_t t = 0; t < n; ++t) {
-      const long double angle = -2.0L * pi * static_cast<long double>((static_cast<int64_t>(t) * k) % n) / n;
+      const long double angle =
+          -2.0L * pi * static_cast<long double>((static_cast<int64_t>(t) * k) % n) / n;
       sum += static_cast<long double>(x[t]) * LongComplex(std::cos(angle), std::sin(angle));
     }
     out[static_cast<size_t>(k)] = sum;

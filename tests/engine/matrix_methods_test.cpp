@@ -141,10 +141,13 @@ TEST(MatrixMethods, PreWhiteningFlattensTheBlockAndIsOtherwiseSkipped) {
 
 TEST(MatrixMethods, LowestScoreAtTheAligningCandidate) {
   // d = 5 cm at 48 kHz: maxLag 7, candidates -7 .. 7.
-  struct Case { int32_t code, mics, delay; };
-  for (Case c : {Case{AlgorithmCorrelationCoefficient, 2, 3}, Case{AlgorithmCorrelationCoefficient, 4, -2},
-                 Case{AlgorithmCorrelationCoefficient, 8, 5}, Case{AlgorithmMinimumEntropy, 2, -4},
-                 Case{AlgorithmMinimumEntropy, 4, 1}, Case{AlgorithmMinimumEntropy, 8, -6}}) {
+  struct Case {
+    int32_t code, mics, delay;
+  };
+  for (Case c :
+       {Case{AlgorithmCorrelationCoefficient, 2, 3}, Case{AlgorithmCorrelationCoefficient, 4, -2},
+        Case{AlgorithmCorrelationCoefficient, 8, 5}, Case{AlgorithmMinimumEntropy, 2, -4},
+        Case{AlgorithmMinimumEntropy, 4, 1}, Case{AlgorithmMinimumEntropy, 8, -6}}) {
     TestShape shape;
     shape.numMics = c.mics;
     shape.blockLength = 256;
@@ -158,12 +161,14 @@ TEST(MatrixMethods, LowestScoreAtTheAligningCandidate) {
     EstimateByMatrixScores(t.e);
     EXPECT_EQ(LowestScore(t), s.maxLag + c.delay) << c.code << " " << c.mics << " " << c.delay;
     // The refined minimum lies within half a candidate of the true delay.
-    const double half = kDegreesPerRadian * std::asin(kSpeedOfSound * 0.5 / (s.micDistance * s.sampleRate));
+    const double half =
+        kDegreesPerRadian * std::asin(kSpeedOfSound * 0.5 / (s.micDistance * s.sampleRate));
     const double truth =
         kDegreesPerRadian * std::asin(kSpeedOfSound * c.delay / (s.micDistance * s.sampleRate));
     EXPECT_NEAR(t.e.processing.doaOutput[0], truth, half + std::fabs(truth) * 0.05)
         << c.code << " " << c.mics << " " << c.delay;
-    for (int32_t l = 0; l < s.lagCount; ++l) EXPECT_TRUE(std::isfinite(t.e.storage.correlationWindow[l]));
+    for (int32_t l = 0; l < s.lagCount; ++l)
+      EXPECT_TRUE(std::isfinite(t.e.storage.correlationWindow[l]));
   }
 }
 
@@ -178,7 +183,8 @@ TEST(MatrixMethods, SilentMicrophoneIsLeftOutOfTheCoefficientScore) {
   DelayedNoise noise(3);
   for (int32_t block = 0; block < 2; ++block) {
     FillBuffers(t, noise, block, block == 0);
-    for (int32_t i = 0; i < t.e.settings.historyLength + 256; ++i) t.e.storage.channelBuffer[1][i] = 0.0;
+    for (int32_t i = 0; i < t.e.settings.historyLength + 256; ++i)
+      t.e.storage.channelBuffer[1][i] = 0.0;
     EstimateByMatrixScores(t.e);
   }
   EXPECT_EQ(LowestScore(t), t.e.settings.maxLag + 3);

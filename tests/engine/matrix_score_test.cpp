@@ -24,7 +24,8 @@ class AlignedStream {
   Vector Next() {
     const double common = normal(gen);
     Vector x(m);
-    for (int32_t a = 0; a < m; ++a) x[a] = a == silent ? 0.0 : (1.0 + 0.1 * a) * common + noise * normal(gen);
+    for (int32_t a = 0; a < m; ++a)
+      x[a] = a == silent ? 0.0 : (1.0 + 0.1 * a) * common + noise * normal(gen);
     return x;
   }
 
@@ -43,7 +44,11 @@ EntropyModel ModelFor(int32_t m, double smoothing) {
 }  // namespace
 
 TEST(CoefficientScore, MatchesTheNormalisedFormAndItsDeterminant) {
-  struct Case { int32_t m; double noise; int32_t silent; };
+  struct Case {
+    int32_t m;
+    double noise;
+    int32_t silent;
+  };
   for (Case c : {Case{2, 0.3, -1}, Case{3, 0.5, -1}, Case{4, 0.2, -1}, Case{4, 0.5, 2},
                  Case{8, 1.0, -1}, Case{8, 1.0, 0}, Case{16, 2.0, -1}, Case{16, 2.0, 15}}) {
     AlignedStream stream{c.m, c.noise, c.silent};
@@ -61,11 +66,15 @@ TEST(CoefficientScore, MatchesTheNormalisedFormAndItsDeterminant) {
 }
 
 TEST(CoefficientScore, SingularAndEmptyMatrices) {
-  struct Case { Vector r; int32_t m; double det; };
-  for (const Case& c : {Case{{4.0, 2.0, 0.0, 1.0}, 2, 0.0},    // fully correlated
-                        Case{{4.0, 1.0, 0.0, 1.0}, 2, 0.75},   // 1 - r^2
-                        Case{Vector(9, 0.0), 3, 1.0},           // no power anywhere: identity
-                        Case{Vector(9, 1.0), 3, 0.0}}) {        // all ones: singular at row 1
+  struct Case {
+    Vector r;
+    int32_t m;
+    double det;
+  };
+  for (const Case& c : {Case{{4.0, 2.0, 0.0, 1.0}, 2, 0.0},   // fully correlated
+                        Case{{4.0, 1.0, 0.0, 1.0}, 2, 0.75},  // 1 - r^2
+                        Case{Vector(9, 0.0), 3, 1.0},         // no power anywhere: identity
+                        Case{Vector(9, 1.0), 3, 0.0}}) {      // all ones: singular at row 1
     Vector work(c.m * c.m);
     EXPECT_DOUBLE_EQ(NormalisedDeterminant(c.r.data(), c.m, work.data()), c.det);
     EXPECT_DOUBLE_EQ(reference::CoefficientDeterminant(c.r, c.m), c.det);
@@ -73,7 +82,11 @@ TEST(CoefficientScore, SingularAndEmptyMatrices) {
 }
 
 TEST(EntropyScore, MatchesTheTranscribedStepOverARun) {
-  struct Case { int32_t m; double noise; double smoothing; };
+  struct Case {
+    int32_t m;
+    double noise;
+    double smoothing;
+  };
   for (Case c : {Case{2, 0.3, 0.95}, Case{3, 0.5, 0.9}, Case{4, 0.2, 0.95}, Case{5, 0.5, 0.5},
                  Case{6, 1.0, 0.95}, Case{8, 1.0, 0.99}, Case{16, 2.0, 0.95}}) {
     const EntropyModel model = ModelFor(c.m, c.smoothing);
@@ -130,8 +143,8 @@ TEST(EntropyScore, EdgeCasesOfTheSteps) {
     const Vector s = {2.0, 1.0, 0.0, 3.0};  // det 5
     const Vector x = {0.0, 0.0};
     double lq = 3.0, lb = 4.0;
-    ASSERT_TRUE(EntropySample(s.data(), x.data(), m, model, &lq, &lb, factor.data(),
-                              rowSums.data(), &value));
+    ASSERT_TRUE(EntropySample(s.data(), x.data(), m, model, &lq, &lb, factor.data(), rowSums.data(),
+                              &value));
     EXPECT_NEAR(value, 0.5 * std::log(EntropyConstantFor(2) * 5.0), 1e-14);
     EXPECT_EQ(lq, 3.0);
     EXPECT_EQ(lb, 4.0);
@@ -142,8 +155,8 @@ TEST(EntropyScore, EdgeCasesOfTheSteps) {
     const Vector s = {1.0, 0.0, 0.0, 1.0};
     const Vector x = {1.0, 1.0};
     double lq = 1.0, lb = 2.0;
-    ASSERT_TRUE(EntropySample(s.data(), x.data(), m, model, &lq, &lb, factor.data(),
-                              rowSums.data(), &value));
+    ASSERT_TRUE(EntropySample(s.data(), x.data(), m, model, &lq, &lb, factor.data(), rowSums.data(),
+                              &value));
     EXPECT_NEAR(lq, 0.9, 1e-15);
     const double lk = 0.1 * std::log(BesselK0(2.0)) + 0.9 * 2.0;
     EXPECT_NEAR(lb, lk, 1e-15);
@@ -153,7 +166,11 @@ TEST(EntropyScore, EdgeCasesOfTheSteps) {
 
 TEST(EntropyScore, StaysFiniteWhereTheTranscriptionOverflows) {
   // Diagonal covariances with the aligned samples all equal to one value.
-  struct Case { int32_t m; double variance, sample; const char* what; };
+  struct Case {
+    int32_t m;
+    double variance, sample;
+    const char* what;
+  };
   for (Case c : {Case{40, 1e17, 1e8, "determinant beyond the double range"},
                  Case{400, 1.0, 1.0, "entropy constant beyond the double range"},
                  Case{200, 1.0, 1e-3, "Bessel order 99 overflowing at a small argument"}}) {
@@ -178,8 +195,8 @@ TEST(EntropyScore, StaysFiniteWhereTheTranscriptionOverflows) {
   const Vector x = {std::numeric_limits<double>::denorm_min(), 0.0};
   Vector factor(4), rowSums(2);
   double lq = 0.0, lb = 0.0, value = 0.0;
-  ASSERT_TRUE(EntropySample(s.data(), x.data(), 2, model, &lq, &lb, factor.data(), rowSums.data(),
-                            &value));
+  ASSERT_TRUE(
+      EntropySample(s.data(), x.data(), 2, model, &lq, &lb, factor.data(), rowSums.data(), &value));
   EXPECT_TRUE(std::isfinite(value));
   EXPECT_TRUE(std::isfinite(lq));
 }
@@ -212,7 +229,8 @@ TEST(MatrixScores, CandidatesInLockstepGiveTheResultsOfOneAtATime) {
     AddNormalisedDeterminants(originals.data(), work.data(), count, m, 0.5, score.data());
     Vector single(m * m);
     for (int32_t l = 0; l < count; ++l) {
-      EXPECT_EQ(score[l], 0.25 + 0.5 * NormalisedDeterminant(smoothed[l].data(), m, single.data())) << m << " " << l;
+      EXPECT_EQ(score[l], 0.25 + 0.5 * NormalisedDeterminant(smoothed[l].data(), m, single.data()))
+          << m << " " << l;
     }
 
     // Code 32, states included.
@@ -226,12 +244,13 @@ TEST(MatrixScores, CandidatesInLockstepGiveTheResultsOfOneAtATime) {
       scratches.push_back(scratch[l].data());
     }
     Vector lq(count, 0.5), lb(count, -0.5), entropy(count, 0.25);
-    AddEntropyScores(factors.data(), scratches.data(), count, m, model, lq.data(), lb.data(), 0.5, entropy.data());
+    AddEntropyScores(factors.data(), scratches.data(), count, m, model, lq.data(), lb.data(), 0.5,
+                     entropy.data());
     Vector rowSums(m);
     for (int32_t l = 0; l < count; ++l) {
       double q = 0.5, b = -0.5, value = 0.0;
-      const bool given = EntropySample(smoothed[l].data(), samples[l].data(), m, model, &q, &b, single.data(),
-                                       rowSums.data(), &value);
+      const bool given = EntropySample(smoothed[l].data(), samples[l].data(), m, model, &q, &b,
+                                       single.data(), rowSums.data(), &value);
       EXPECT_EQ(entropy[l], given ? 0.25 + 0.5 * value : 0.25) << m << " " << l;
       EXPECT_EQ(lq[l], q) << m << " " << l;
       EXPECT_EQ(lb[l], b) << m << " " << l;

@@ -40,18 +40,19 @@ void SetBaselines(EffectState& e) {
 
 TEST(MultichannelLimits, DirectionsStayFinite) {
   const Limits table[] = {
-      {4, 0.0, 64, 0.95, 1, 4, 1.0},        // no spacing: one candidate lag, zero baselines
-      {4, 0.05, 64, 0.0, 1, 2, 1.0},        // no smoothing: rank-one matrices, never definite
-      {4, 0.05, 64, 1.0, 1, 2, 1.0},        // plain sums
-      {3, 0.05, 16, 0.95, 200, 1, 1.0},     // the longest update interval, shortest block
-      {2, 100.0, 16, 0.95, 1, 1, 1.0},      // the widest spacing: 27933 candidate lags
-      {16, 0.05, 64, 0.95, 1, 4, 1e-150},   // tiny samples: products near the smallest doubles
-      {16, 0.05, 64, 0.95, 1, 4, 1e150},    // huge samples: determinants beyond the double range
-      {8, 0.05, 64, 0.95, 1, 3, 1e200},     // squares overflow
+      {4, 0.0, 64, 0.95, 1, 4, 1.0},         // no spacing: one candidate lag, zero baselines
+      {4, 0.05, 64, 0.0, 1, 2, 1.0},         // no smoothing: rank-one matrices, never definite
+      {4, 0.05, 64, 1.0, 1, 2, 1.0},         // plain sums
+      {3, 0.05, 16, 0.95, 200, 1, 1.0},      // the longest update interval, shortest block
+      {2, 100.0, 16, 0.95, 1, 1, 1.0},       // the widest spacing: 27933 candidate lags
+      {16, 0.05, 64, 0.95, 1, 4, 1e-150},    // tiny samples: products near the smallest doubles
+      {16, 0.05, 64, 0.95, 1, 4, 1e150},     // huge samples: determinants beyond the double range
+      {8, 0.05, 64, 0.95, 1, 3, 1e200},      // squares overflow
       {400, 0.001, 16, 0.95, 1, 1, 1.0, 1},  // entropy constant and Bessel order beyond range
   };
   for (const Limits& c : table) {
-    for (int32_t code : {AlgorithmTimeDelay, AlgorithmCorrelationCoefficient, AlgorithmMinimumEntropy}) {
+    for (int32_t code :
+         {AlgorithmTimeDelay, AlgorithmCorrelationCoefficient, AlgorithmMinimumEntropy}) {
       TestShape shape;
       shape.numMics = c.mics;
       shape.micDistance = c.spacing;
@@ -77,8 +78,9 @@ TEST(MultichannelLimits, DirectionsStayFinite) {
         for (int32_t s = 0; s < c.sources; ++s) {
           const double d = t.e.processing.doaOutput[s];
           ASSERT_TRUE(std::isfinite(d) && d >= -90.0 && d <= 90.0)
-              << "code " << code << ", " << c.mics << " mics, spacing " << c.spacing << ", smoothing "
-              << c.smoothing << ", amplitude " << c.amplitude << ": slot " << s << " = " << d;
+              << "code " << code << ", " << c.mics << " mics, spacing " << c.spacing
+              << ", smoothing " << c.smoothing << ", amplitude " << c.amplitude << ": slot " << s
+              << " = " << d;
         }
       }
     }

@@ -37,7 +37,8 @@ std::vector<double> Minima(TestEffect& t, const std::vector<double>& w) {
 
 TEST(SearchPeaks, SilentWindowGivesZeroInEverySlot) {
   TestEffect t(HalfPerSample(4));
-  for (const auto& w : {std::vector<double>(7, 0.0), std::vector<double>{1e-16, -9e-16, 5e-16, 0, 2e-16}}) {
+  for (const auto& w :
+       {std::vector<double>(7, 0.0), std::vector<double>{1e-16, -9e-16, 5e-16, 0, 2e-16}}) {
     for (int32_t mode : {kAngleMode, kDelayMode}) {
       EXPECT_EQ(Peaks(t, w, mode), (std::vector<double>{0, 0, 0, 0}));
     }
@@ -45,12 +46,16 @@ TEST(SearchPeaks, SilentWindowGivesZeroInEverySlot) {
   }
   // Only slots below numSources are written.
   TestEffect one(HalfPerSample(1));
-  EXPECT_EQ(Peaks(one, std::vector<double>(5, 0.0), kAngleMode), (std::vector<double>{0, -1, -1, -1}));
+  EXPECT_EQ(Peaks(one, std::vector<double>(5, 0.0), kAngleMode),
+            (std::vector<double>{0, -1, -1, -1}));
 }
 
 TEST(SearchPeaks, ParabolicRefinementInDelayMode) {
   TestEffect t(HalfPerSample());
-  struct Case { std::vector<double> w; double lagSamples; };
+  struct Case {
+    std::vector<double> w;
+    double lagSamples;
+  };
   const Case cases[] = {
       // y- = 0.5, y0 = 1, y+ = 0.75: den = 1.5, delta = 0.25 / 1.5 = 1/6.
       {{0.1, 0.5, 1.0, 0.75, 0.2}, 1.0 / 6.0},
@@ -70,9 +75,13 @@ TEST(SearchPeaks, ParabolicRefinementInDelayMode) {
 
 TEST(SearchPeaks, AngleModeMapsLagOverTheOuterSpan) {
   // Positive lag: the last microphone hears first, so the direction is negative.
-  struct Case { int32_t peak; double degrees; };
+  struct Case {
+    int32_t peak;
+    double degrees;
+  };
   TestEffect t(HalfPerSample());
-  for (const Case c : {Case{2, 0.0}, Case{3, -30.0}, Case{1, 30.0}, Case{4, -90.0}, Case{0, 90.0}}) {
+  for (const Case c :
+       {Case{2, 0.0}, Case{3, -30.0}, Case{1, 30.0}, Case{4, -90.0}, Case{0, 90.0}}) {
     std::vector<double> w(5, 0.1);
     w[c.peak] = 1.0;
     EXPECT_NEAR(Peaks(t, w, kAngleMode)[0], c.degrees, 1e-12) << c.peak;
@@ -134,7 +143,8 @@ TEST(SearchMinima, DeepestMinimaWithPositiveAngleForPositiveLag) {
   // Refinement: y- = 0.6, y0 = 0.2, y+ = 0.4 at entry 2 of 5: den = 2 (0.4 - 1.0) = -1.2 and
   // delta = -0.2 / -1.2 = 1/6, so u = 0.5 / 6.
   TestEffect one(HalfPerSample(1));
-  EXPECT_NEAR(Minima(one, {0.9, 0.6, 0.2, 0.4, 0.9})[0], 57.29577951308232 * std::asin(0.5 / 6.0), 1e-12);
+  EXPECT_NEAR(Minima(one, {0.9, 0.6, 0.2, 0.4, 0.9})[0], 57.29577951308232 * std::asin(0.5 / 6.0),
+              1e-12);
 }
 
 TEST(SearchMinima, FewerMinimaThanSourcesRepeatTheEarliest) {
@@ -151,7 +161,12 @@ TEST(SearchMinima, FewerMinimaThanSourcesRepeatTheEarliest) {
 TEST(SearchPeaks, NoDirectionIsEverNotANumber) {
   // Where the angle formula would divide by zero, or a one-entry window leaves nothing to
   // compare, the direction reads 0 degrees; a delay needs only the sampling rate.
-  struct Case { double micDistance; int32_t sampleRate; std::vector<double> w; double delay; };
+  struct Case {
+    double micDistance;
+    int32_t sampleRate;
+    std::vector<double> w;
+    double delay;
+  };
   const Case cases[] = {
       {0.6874, 1000, {0.7}, 0.0},
       {0.0, 1000, {0.1, 0.1, 0.9, 0.1, 0.0}, 0.0},

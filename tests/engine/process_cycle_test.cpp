@@ -26,7 +26,8 @@ class HostBuffers {
     const auto length = static_cast<size_t>(s.hostBufferLength);
     if (s.ioStructure != 0) {
       inputs_.emplace_back();
-      for (const auto& m : mics) inputs_[0].insert(inputs_[0].end(), m.begin(), m.begin() + static_cast<long>(length));
+      for (const auto& m : mics)
+        inputs_[0].insert(inputs_[0].end(), m.begin(), m.begin() + static_cast<long>(length));
       outputs_.emplace_back(inputs_[0].size(), -1.0);
     } else {
       for (const auto& m : mics) {
@@ -35,7 +36,7 @@ class HostBuffers {
       }
     }
     outputs_.emplace_back(static_cast<size_t>(s.framesPerBuffer) * 4, -1.0);  // DOA
-    outputs_.emplace_back(1, -1.0);                                            // Source Direction
+    outputs_.emplace_back(1, -1.0);                                           // Source Direction
     for (auto& b : inputs_) inputPins_.push_back(QVPin{b.data()});
     for (auto& b : outputs_) outputPins_.push_back(QVPin{b.data()});
     for (auto& p : inputPins_) inputList_.push_back(&p);
@@ -64,7 +65,8 @@ Channels DelayedSource(int32_t mics, int32_t delay, int32_t samples, uint32_t se
   Channels out(static_cast<size_t>(mics), std::vector<double>(static_cast<size_t>(samples)));
   for (int32_t m = 0; m < mics; ++m) {
     for (int32_t t = 0; t < samples; ++t) {
-      out[static_cast<size_t>(m)][static_cast<size_t>(t)] = 30000.0 * source[static_cast<size_t>(t + lead - delay * m)];
+      out[static_cast<size_t>(m)][static_cast<size_t>(t)] =
+          30000.0 * source[static_cast<size_t>(t + lead - delay * m)];
     }
   }
   return out;
@@ -90,18 +92,21 @@ TestShape ThirtyDegreePair(int32_t code) {
 }
 
 TEST(ActivityDetector, AdaptationAndActivityThresholds) {
-  struct Case { double noise, floor, energy, noiseAfter; bool active; };
+  struct Case {
+    double noise, floor, energy, noiseAfter;
+    bool active;
+  };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
       {100, 1, 250, 137.5, false},  // exactly 2.5 times still adapts
       {100, 1, 251, 100, false},    // between 2.5 and 4: neither
       {100, 1, 399, 100, false},
-      {100, 1, 400, 100, true},     // 4 times: active
-      {100, 1, 0, 75, false},       // silence pulls the estimate down by 0.75
-      {100, 90, 0, 90, false},      // ... but not below the floor
-      {50, 100, 399, 100, false},   // the floor is raised before the test
+      {100, 1, 400, 100, true},    // 4 times: active
+      {100, 1, 0, 75, false},      // silence pulls the estimate down by 0.75
+      {100, 90, 0, 90, false},     // ... but not below the floor
+      {50, 100, 399, 100, false},  // the floor is raised before the test
       {50, 100, 400, 100, true},
-      {100, 1, nan, 100, false},    // not a number: neither adapts nor is active
+      {100, 1, nan, 100, false},  // not a number: neither adapts nor is active
   };
   for (const Case& c : cases) {
     ProcessingState p{};
@@ -129,7 +134,10 @@ TEST(ActivityDetector, BlockEnergyIsTheSumOfSquaresOfMicrophoneZero) {
 }
 
 TEST(DirectionPostFilter, OutlierSequenceAfterReset) {
-  struct Case { double theta; std::vector<double> outputs; };
+  struct Case {
+    double theta;
+    std::vector<double> outputs;
+  };
   const double s = 0.95;
   const Case cases[] = {
       // Rejected twice (history 0 0 t, then 0 t t), then s t, then geometric approach.
@@ -176,13 +184,16 @@ TEST(DirectionPostFilter, SortsPerSlotAndFillsEmptySlots) {
 }
 
 TEST(MethodDispatch, BranchesFollowTheBitsOfTheCode) {
-  struct Case { int32_t code; bool cross, delays, matrix; };
+  struct Case {
+    int32_t code;
+    bool cross, delays, matrix;
+  };
   const Case cases[] = {
-      {1, true, false, false},  {2, true, false, false},    {4, true, false, false},
-      {64, true, false, false}, {16, false, true, false},   {8, false, false, true},
-      {32, false, false, true}, {0, false, false, false},   {128, false, false, false},
-      {257, true, false, false}, {24, false, false, true},  {66, true, false, false},
-      {-1, true, false, true},  {256 + 16, false, false, false},
+      {1, true, false, false},   {2, true, false, false},         {4, true, false, false},
+      {64, true, false, false},  {16, false, true, false},        {8, false, false, true},
+      {32, false, false, true},  {0, false, false, false},        {128, false, false, false},
+      {257, true, false, false}, {24, false, false, true},        {66, true, false, false},
+      {-1, true, false, true},   {256 + 16, false, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SelectsCrossCorrelation(c.code), c.cross) << c.code;
@@ -201,7 +212,8 @@ TEST(Process, PassesThroughAndWritesOneFramePerBlockInBothLayouts) {
     const auto mics = DelayedSource(3, 2, 1024, 31);
     HostBuffers host(t.e, mics);
     EXPECT_EQ(host.Run(t.e), 1);
-    for (size_t pin = 0; pin < host.Frames().size() / 4; ++pin) {}
+    for (size_t pin = 0; pin < host.Frames().size() / 4; ++pin) {
+    }
     if (serial != 0) {
       EXPECT_EQ(host.Output(0), host.Input(0));
     } else {
@@ -317,7 +329,8 @@ TEST(Process, OnlyAnEnabledPrefilterTouchesTheOuterCepstra) {
     EXPECT_EQ(averages[1][0] != 0.0, prefilter != 0);
     for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(averages[2][i], 0.0);
     // The middle microphone's block is never filtered: it still holds the last input block.
-    for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(t.Block(1)[i], host.Input(1)[static_cast<size_t>(768 + i)]);
+    for (int32_t i = 0; i < 256; ++i)
+      EXPECT_EQ(t.Block(1)[i], host.Input(1)[static_cast<size_t>(768 + i)]);
   }
 }
 
@@ -353,7 +366,8 @@ TEST(Process, UnknownCodeSelectsNoBranchAndKeepsTheFrame) {
   // Every block is active, no method writes, and the post-filter settles the old value: the
   // history 0 0 2 spreads 2 degrees, so 2 passes and stays 2.
   EXPECT_DOUBLE_EQ(host.SourceDirection(), 2.0);
-  for (int32_t i = 0; i < t.e.settings.blockLength; ++i) EXPECT_EQ(t.e.storage.crossSpectrum[i], 0.0);
+  for (int32_t i = 0; i < t.e.settings.blockLength; ++i)
+    EXPECT_EQ(t.e.storage.crossSpectrum[i], 0.0);
 }
 
 TEST(Process, CodesSharingTheLowBitsRunTheCrossCorrelationUnweighted) {
@@ -376,13 +390,18 @@ TEST(Process, CodesSharingTheLowBitsRunTheCrossCorrelationUnweighted) {
 // One non-finite sample in a channel the method reads makes its block inactive: nothing
 // learns from it and the frame is held.
 TEST(Process, NonFiniteSamplesMakeTheBlockInactive) {
-  struct Case { int32_t code; int32_t mic; double value; bool held; };
+  struct Case {
+    int32_t code;
+    int32_t mic;
+    double value;
+    bool held;
+  };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
       {1, 0, nan, true},  {1, 0, inf, true},  {1, 2, -inf, true}, {4, 2, nan, true},
-      {64, 2, nan, true}, {2, 0, -inf, true},
-      {1, 1, nan, false},  // the middle microphone is not read by the outer-pair methods
+      {64, 2, nan, true}, {2, 0, -inf, true}, {1, 1, nan, false},  // the middle microphone is not
+                                                                   // read by the outer-pair methods
   };
   const auto mics = DelayedSource(3, 2, 2048, 38);
   for (const Case& c : cases) {
@@ -393,19 +412,24 @@ TEST(Process, NonFiniteSamplesMakeTheBlockInactive) {
     HostBuffers first(t.e, Slice(mics, 0, 1024));
     first.Run(t.e);
     const std::vector<double> cross(t.e.storage.crossSpectrum, t.e.storage.crossSpectrum + 256);
-    const std::vector<double> noise(t.e.storage.noisePowerSpectra[1], t.e.storage.noisePowerSpectra[1] + 129);
+    const std::vector<double> noise(t.e.storage.noisePowerSpectra[1],
+                                    t.e.storage.noisePowerSpectra[1] + 129);
     const double noiseEnergy = t.e.processing.noiseEnergy;
     const double held = first.SourceDirection();
     auto bad = Slice(mics, 1024, 1024);
-    for (int32_t g = 0; g < 4; ++g) bad[static_cast<size_t>(c.mic)][static_cast<size_t>(g * 256 + 17)] = c.value;
+    for (int32_t g = 0; g < 4; ++g)
+      bad[static_cast<size_t>(c.mic)][static_cast<size_t>(g * 256 + 17)] = c.value;
     HostBuffers second(t.e, bad);
     second.Run(t.e);
-    const std::vector<double> crossAfter(t.e.storage.crossSpectrum, t.e.storage.crossSpectrum + 256);
+    const std::vector<double> crossAfter(t.e.storage.crossSpectrum,
+                                         t.e.storage.crossSpectrum + 256);
     if (c.held) {
       EXPECT_EQ(crossAfter, cross) << c.code << " " << c.mic;
       EXPECT_EQ(t.e.processing.noiseEnergy, noiseEnergy);
       EXPECT_EQ(second.SourceDirection(), held);
-      EXPECT_EQ(std::vector<double>(t.e.storage.noisePowerSpectra[1], t.e.storage.noisePowerSpectra[1] + 129), noise);
+      EXPECT_EQ(std::vector<double>(t.e.storage.noisePowerSpectra[1],
+                                    t.e.storage.noisePowerSpectra[1] + 129),
+                noise);
     } else {
       EXPECT_NE(crossAfter, cross) << c.code << " " << c.mic;
     }
@@ -426,7 +450,8 @@ TEST(Process, EckartLearnsNoiseOnlyOnInactiveBlocksOfCode64) {
     }
     HostBuffers host(t.e, quiet);
     host.Run(t.e);
-    const bool learned = t.e.storage.noisePowerSpectra[0][10] != 0.0 && t.e.storage.noisePowerSpectra[1][10] != 0.0;
+    const bool learned =
+        t.e.storage.noisePowerSpectra[0][10] != 0.0 && t.e.storage.noisePowerSpectra[1][10] != 0.0;
     EXPECT_EQ(learned, code == 64) << code;
     EXPECT_EQ(host.SourceDirection(), 0.0);
     EXPECT_EQ(t.e.storage.crossSpectrum[5], 0.0);
@@ -456,7 +481,9 @@ void CountingRelease(void* block) { std::free(block); }
 
 TEST(Process, NeverAllocates) {
   // Every code, the pre-filter on and off, and block lengths whose transforms use work memory.
-  struct Case { int32_t block, buffer; };
+  struct Case {
+    int32_t block, buffer;
+  };
   for (const Case c : {Case{256, 1024}, Case{4096, 8192}}) {
     for (int32_t code : {1, 2, 4, 8, 16, 32, 64, 128}) {
       for (uint8_t prefilter : {0, 1}) {
@@ -467,7 +494,8 @@ TEST(Process, NeverAllocates) {
         TestEffect t(shape);
         t.e.settings.cepstralPrefilter = prefilter;
         auto quiet = DelayedSource(3, 2, c.buffer, 41);
-        for (auto& m : quiet) for (double& v : m) v *= 0.01;
+        for (auto& m : quiet)
+          for (double& v : m) v *= 0.01;
         HostBuffers loud(t.e, DelayedSource(3, 2, c.buffer, 42));
         HostBuffers soft(t.e, quiet);
         allocationCount = 0;
@@ -491,7 +519,9 @@ TEST(Reset, ClearsTheProcessingState) {
   TestEffect t(shape);
   WorkingStorage& w = t.e.storage;
   const Settings& s = t.e.settings;
-  auto fill = [](double* x, int32_t n) { for (int32_t i = 0; i < n; ++i) x[i] = 3.0; };
+  auto fill = [](double* x, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) x[i] = 3.0;
+  };
   for (int32_t m = 0; m < 3; ++m) {
     fill(w.channelBuffer[m], s.historyLength + s.blockLength);
     fill(w.cepstrumAverage[m], s.blockLength);

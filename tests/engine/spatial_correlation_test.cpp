@@ -44,9 +44,12 @@ TEST(SpatialCorrelation, UpdateIsAnExponentiallyWeightedSumOnTheUpperTriangle) {
 }
 
 TEST(SpatialCorrelation, NormalisedFormOfTwoMicrophones) {
-  struct Case { Matrix r; double coefficient, determinant; };
-  for (const Case& c : {Case{{4.0, 2.0, kSentinel, 1.0}, 1.0, 0.0},    // g = 2, fully correlated
-                        Case{{4.0, 1.0, kSentinel, 1.0}, 0.5, 0.75},   // 1 - r^2
+  struct Case {
+    Matrix r;
+    double coefficient, determinant;
+  };
+  for (const Case& c : {Case{{4.0, 2.0, kSentinel, 1.0}, 1.0, 0.0},     // g = 2, fully correlated
+                        Case{{4.0, 1.0, kSentinel, 1.0}, 0.5, 0.75},    // 1 - r^2
                         Case{{0.0, 0.0, kSentinel, 0.0}, 0.0, 1.0}}) {  // no power: identity
     Matrix rho(4, kSentinel);
     NormaliseCorrelationMatrix(c.r.data(), 2, rho.data());
@@ -63,22 +66,16 @@ TEST(SpatialCorrelation, NormalisedFormOfTwoMicrophones) {
 
 TEST(SpatialCorrelation, SilentMicrophoneDropsOutOfTheNormalisedDeterminant) {
   // Microphones 0 and 2 partly correlated, microphone 1 silent since the last reset.
-  const Matrix r = {4.0, 0.0, 3.0,
-                    kSentinel, 0.0, 0.0,
-                    kSentinel, kSentinel, 9.0};
+  const Matrix r = {4.0, 0.0, 3.0, kSentinel, 0.0, 0.0, kSentinel, kSentinel, 9.0};
   Matrix rho(9, kSentinel);
   NormaliseCorrelationMatrix(r.data(), 3, rho.data());
-  const Matrix expected = {1.0, 0.0, 0.5,
-                           0.0, 1.0, 0.0,
-                           0.5, 0.0, 1.0};
+  const Matrix expected = {1.0, 0.0, 0.5, 0.0, 1.0, 0.0, 0.5, 0.0, 1.0};
   for (int k = 0; k < 9; ++k) EXPECT_EQ(rho[k], expected[k]) << k;
   EXPECT_DOUBLE_EQ(CholeskyDeterminant(rho.data(), 3, 0, nullptr), 0.75);
 }
 
 TEST(SpatialCorrelation, MirrorFillsTheLowerTriangle) {
-  Matrix r = {1.0, 2.0, 3.0,
-              kSentinel, 4.0, 5.0,
-              kSentinel, kSentinel, 6.0};
+  Matrix r = {1.0, 2.0, 3.0, kSentinel, 4.0, 5.0, kSentinel, kSentinel, 6.0};
   MirrorUpperTriangle(r.data(), 3);
   const Matrix expected = {1.0, 2.0, 3.0, 2.0, 4.0, 5.0, 3.0, 5.0, 6.0};
   for (int k = 0; k < 9; ++k) EXPECT_EQ(r[k], expected[k]) << k;

@@ -107,7 +107,8 @@ class TestEffect {
     w.complexScratchA = complex_[0].data();
     w.complexScratchB = complex_[1].data();
     w.cepstrumScratch = Doubles(n);
-    const auto order = static_cast<int32_t>(std::log(static_cast<double>(n)) / std::log(2.0) + 0.0001);
+    const auto order =
+        static_cast<int32_t>(std::log(static_cast<double>(n)) / std::log(2.0) + 0.0001);
     int32_t bytes = 0;
     dsp::RealFftCreate(&w.realFftSetup, order, 2, 0);
     dsp::RealFftWorkSize(w.realFftSetup, &bytes);

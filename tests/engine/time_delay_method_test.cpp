@@ -51,7 +51,8 @@ void SetBaselines(TestEffect& t) {
 }
 
 double DegreesForDelay(double delaySamples, const Settings& s) {
-  return kDegreesPerRadian * std::asin(kSpeedOfSound * delaySamples / (s.micDistance * s.sampleRate));
+  return kDegreesPerRadian *
+         std::asin(kSpeedOfSound * delaySamples / (s.micDistance * s.sampleRate));
 }
 
 }  // namespace
@@ -59,15 +60,18 @@ double DegreesForDelay(double delaySamples, const Settings& s) {
 TEST(TimeDelayMethod, CorrelationToLagWindow) {
   Vector r(8);
   for (int k = 0; k < 8; ++k) r[k] = 10.0 + k;
-  struct Case { int32_t half; Vector window; };
-  for (const Case& c : {Case{0, {10}},
-                        Case{2, {16, 17, 10, 11, 12}},                         // short window
-                        Case{3, {15, 16, 17, 10, 11, 12, 13}},                 // 7 < 8 still short
-                        Case{4, {14, 15, 16, 17, 10, 11, 12, 13, 0}},          // as long as the block
+  struct Case {
+    int32_t half;
+    Vector window;
+  };
+  for (const Case& c : {Case{0, {10}}, Case{2, {16, 17, 10, 11, 12}},  // short window
+                        Case{3, {15, 16, 17, 10, 11, 12, 13}},         // 7 < 8 still short
+                        Case{4, {14, 15, 16, 17, 10, 11, 12, 13, 0}},  // as long as the block
                         Case{5, {0, 14, 15, 16, 17, 10, 11, 12, 13, 0, 0}}}) {  // longer
     Vector window(c.window.size(), -1.0);
     CorrelationToLagWindow(r.data(), 8, c.half, window.data());
-    for (size_t i = 0; i < window.size(); ++i) EXPECT_EQ(window[i], c.window[i]) << c.half << " " << i;
+    for (size_t i = 0; i < window.size(); ++i)
+      EXPECT_EQ(window[i], c.window[i]) << c.half << " " << i;
   }
 }
 

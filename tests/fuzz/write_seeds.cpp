@@ -20,8 +20,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kLoud = 20000.0;  // well above the starting noise estimate of the detector
 
-SequenceWriter Header(uint8_t flags = 0, int32_t bufferLength = 4096, int32_t rate = 48000, uint8_t scale = 0,
-                      uint8_t loadFailure = 0) {
+SequenceWriter Header(uint8_t flags = 0, int32_t bufferLength = 4096, int32_t rate = 48000,
+                      uint8_t scale = 0, uint8_t loadFailure = 0) {
   SequenceWriter w;
   w.Byte(flags).Int(bufferLength).Int(rate).Byte(scale).Byte(loadFailure);
   return w;
@@ -45,7 +45,9 @@ SequenceWriter& SampleRate(SequenceWriter& w, int32_t rate) {
   return w.Operation(Op::SampleRateChanged).Int(rate).Selector(1);
 }
 
-SequenceWriter& FailNext(SequenceWriter& w, uint8_t k) { return w.Operation(Op::FailAllocation).Byte(k - 1); }
+SequenceWriter& FailNext(SequenceWriter& w, uint8_t k) {
+  return w.Operation(Op::FailAllocation).Byte(k - 1);
+}
 
 struct Seed {
   std::string name;
@@ -78,13 +80,14 @@ std::vector<Seed> Seeds() {
                      w.SetByte(2, 0);
                      return Waves(w, 1, -2);
                    }});
-  seeds.push_back({"array-and-sources", [] {
-                     SequenceWriter w = Header(0, 1024);
-                     w.SetInt(0, 6).SetDouble(3, 0.02).SetInt(8, 3).SetInt(13, 2).SetInt(4, 8).SetInt(9, 128);
-                     Waves(w, 2, 3);
-                     w.Operation(Op::Reset);
-                     return Waves(w, 2, 3);
-                   }});
+  seeds.push_back(
+      {"array-and-sources", [] {
+         SequenceWriter w = Header(0, 1024);
+         w.SetInt(0, 6).SetDouble(3, 0.02).SetInt(8, 3).SetInt(13, 2).SetInt(4, 8).SetInt(9, 128);
+         Waves(w, 2, 3);
+         w.Operation(Op::Reset);
+         return Waves(w, 2, 3);
+       }});
   seeds.push_back({"buffer-lengths", [] {
                      SequenceWriter w = Header();
                      w.SetInt(9, 256);
@@ -106,21 +109,24 @@ std::vector<Seed> Seeds() {
                      w.SetDouble(3, 0.02);
                      return Waves(w, 2);
                    }});
-  seeds.push_back({"options", [] {
-                     SequenceWriter w = Header(0, 2048, 48000, 2);
-                     w.SetInt(4, 8).SetByte(5, 1).SetByte(12, 1).SetInt(11, 3).SetDouble(6, 0.5).SetInt(9, 512);
-                     w.PlaneWave(3e9, 1, 10, 10);
-                     w.SetInt(4, 64).SetByte(5, 0);
-                     w.Operation(Op::Process).Byte(static_cast<uint8_t>(SignalKind::Silence)).Byte(0);
-                     return Waves(w, 2);
-                   }});
-  seeds.push_back({"limits", [] {
-                     SequenceWriter w = Header();
-                     w.SetInt(0, 1000).SetInt(0, 1).SetDouble(3, kNaN).SetDouble(3, -0.5).SetDouble(6, kInf);
-                     w.SetDouble(6, kNaN).SetInt(8, 9).SetInt(13, 0).SetInt(11, 1000).SetInt(9, 5).SetInt(9, 1 << 30);
-                     w.SetInt(4, -7).Operation(Op::SetProperty).PropertyId(1).Byte(3);
-                     return Waves(w, 2);
-                   }});
+  seeds.push_back(
+      {"options", [] {
+         SequenceWriter w = Header(0, 2048, 48000, 2);
+         w.SetInt(4, 8).SetByte(5, 1).SetByte(12, 1).SetInt(11, 3).SetDouble(6, 0.5).SetInt(9, 512);
+         w.PlaneWave(3e9, 1, 10, 10);
+         w.SetInt(4, 64).SetByte(5, 0);
+         w.Operation(Op::Process).Byte(static_cast<uint8_t>(SignalKind::Silence)).Byte(0);
+         return Waves(w, 2);
+       }});
+  seeds.push_back(
+      {"limits", [] {
+         SequenceWriter w = Header();
+         w.SetInt(0, 1000).SetInt(0, 1).SetDouble(3, kNaN).SetDouble(3, -0.5).SetDouble(6, kInf);
+         w.SetDouble(6, kNaN).SetInt(8, 9).SetInt(13, 0).SetInt(11, 1000).SetInt(9, 5).SetInt(
+             9, 1 << 30);
+         w.SetInt(4, -7).Operation(Op::SetProperty).PropertyId(1).Byte(3);
+         return Waves(w, 2);
+       }});
   seeds.push_back({"largest-storage", [] {
                      SequenceWriter w = Header(0, 2048);
                      w.SetInt(0, 500).SetDouble(3, 100.0).SetInt(9, 2048);
@@ -151,15 +157,23 @@ std::vector<Seed> Seeds() {
                      w.SetInt(4, 4).SetByte(5, 1);
                      return Waves(w, 1);
                    }});
-  seeds.push_back({"host-queries", [] {
-                     SequenceWriter w = Header();
-                     w.Operation(Op::RegisterProperties);
-                     w.Operation(Op::GetPinName).Int(5).Int(1).Operation(Op::GetPinFormat).Int(-1).Int(1);
-                     w.Operation(Op::OtherEntry).Byte(0).Int(0).Int(0).Operation(Op::OtherEntry).Byte(1).Int(9).Int(9);
-                     w.Operation(Op::GetProperty).PropertyId(10).Operation(Op::AdoptPinFormats);
-                     w.SetInt(4, 8).Operation(Op::RegisterProperties);
-                     return Waves(w, 1);
-                   }});
+  seeds.push_back(
+      {"host-queries", [] {
+         SequenceWriter w = Header();
+         w.Operation(Op::RegisterProperties);
+         w.Operation(Op::GetPinName).Int(5).Int(1).Operation(Op::GetPinFormat).Int(-1).Int(1);
+         w.Operation(Op::OtherEntry)
+             .Byte(0)
+             .Int(0)
+             .Int(0)
+             .Operation(Op::OtherEntry)
+             .Byte(1)
+             .Int(9)
+             .Int(9);
+         w.Operation(Op::GetProperty).PropertyId(10).Operation(Op::AdoptPinFormats);
+         w.SetInt(4, 8).Operation(Op::RegisterProperties);
+         return Waves(w, 1);
+       }});
   // The shortest sequence that showed a fault since mended.
   seeds.push_back({"finding-io-structure-byte", [] {
                      SequenceWriter w = Header(0, 1024);

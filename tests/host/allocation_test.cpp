@@ -42,7 +42,6 @@ struct MarkingAllocator {
   ~MarkingAllocator() { dsp::SetAllocatorHooks(nullptr, nullptr); }
 };
 
-
 TEST(Construction, BasePartKeepsTheUnusedWordsAsTheMemoryHeldThem) {
   MarkingAllocator allocator;
   PlugIn* p = LoadWithRecordingHost();

@@ -57,20 +57,28 @@ TEST(Construction, EveryDefault) {
 }
 
 TEST(Construction, ReferenceLevelFollowsTheScaleAnswer) {
-  struct Case { int32_t answer; double level; };
-  for (auto c : {Case{2, 67108860.0}, Case{0, 1024.0}, Case{1, 1024.0}, Case{3, 1024.0}, Case{-2, 1024.0}}) {
+  struct Case {
+    int32_t answer;
+    double level;
+  };
+  for (auto c :
+       {Case{2, 67108860.0}, Case{0, 1024.0}, Case{1, 1024.0}, Case{3, 1024.0}, Case{-2, 1024.0}}) {
     PlugIn* p = LoadWithRecordingHost(4096, 48000, c.answer);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->state.settings.noiseReferenceLevel, c.level) << c.answer;
     EXPECT_EQ(p->state.processing.noiseEnergy, c.level * c.level * 2 * 1024) << c.answer;
-    EXPECT_EQ(p->state.processing.noiseEnergyFloor, c.level * c.level * 2 * 1024 * 0.015625) << c.answer;
+    EXPECT_EQ(p->state.processing.noiseEnergyFloor, c.level * c.level * 2 * 1024 * 0.015625)
+        << c.answer;
     UnLoadEffect(p);
   }
 }
 
 // Lengths and rates that are 0 or negative give empty counts and the frame-size warning.
 TEST(Construction, UnusableBufferLengthsAndRates) {
-  struct Case { int32_t buffer, rate, storedBuffer, storedRate, frames, maxLag; uint8_t warning; };
+  struct Case {
+    int32_t buffer, rate, storedBuffer, storedRate, frames, maxLag;
+    uint8_t warning;
+  };
   for (auto c : {Case{4096, 48000, 4096, 48000, 4, 2, 0}, Case{1000, 48000, 1000, 48000, 0, 2, 1},
                  Case{512, 48000, 512, 48000, 0, 2, 1}, Case{0, 48000, 0, 48000, 0, 2, 1},
                  Case{-4096, 0, 0, 0, 0, 0, 1}, Case{4096, -44100, 4096, 0, 4, 0, 0},

@@ -28,26 +28,35 @@ std::string NameOf(const EffectState& e, int32_t index, int32_t direction) {
 
 TEST(PinNames, SerialLayout) {
   const EffectState e = Layout(1, 6, 512, 0);
-  struct Case { int32_t index, direction; const char* name; };
-  for (auto c : {Case{0, 0, "All Mic"}, Case{5, 0, "All Mic"}, Case{-3, 0, "All Mic"}, Case{0, 1, "All Mic"},
-                 Case{1, 1, "DOA (4 sources X 0 frames)"}, Case{2, 1, "Source Direction"}, Case{3, 1, ""},
-                 Case{-1, 1, ""}, Case{0, 2, ""}}) {
+  struct Case {
+    int32_t index, direction;
+    const char* name;
+  };
+  for (auto c : {Case{0, 0, "All Mic"}, Case{5, 0, "All Mic"}, Case{-3, 0, "All Mic"},
+                 Case{0, 1, "All Mic"}, Case{1, 1, "DOA (4 sources X 0 frames)"},
+                 Case{2, 1, "Source Direction"}, Case{3, 1, ""}, Case{-1, 1, ""}, Case{0, 2, ""}}) {
     EXPECT_EQ(NameOf(e, c.index, c.direction), c.name) << c.index << " " << c.direction;
   }
 }
 
 TEST(PinNames, ParallelLayoutFollowsTheMicrophoneCount) {
   const EffectState e = Layout(0, 6, 8192, 8);
-  struct Case { int32_t index, direction; const char* name; };
-  for (auto c : {Case{9, 0, "Mic[9]"}, Case{5, 1, "Mic[5]"}, Case{6, 1, "DOA (4 sources X 8 frames)"},
-                 Case{7, 1, "Source Direction"}, Case{8, 1, ""}}) {
+  struct Case {
+    int32_t index, direction;
+    const char* name;
+  };
+  for (auto c :
+       {Case{9, 0, "Mic[9]"}, Case{5, 1, "Mic[5]"}, Case{6, 1, "DOA (4 sources X 8 frames)"},
+        Case{7, 1, "Source Direction"}, Case{8, 1, ""}}) {
     EXPECT_EQ(NameOf(e, c.index, c.direction), c.name) << c.index << " " << c.direction;
   }
 }
 
 TEST(PinFormats, SerialLayout) {
   const EffectState e = Layout(1, 6, 512, 2);
-  struct Case { int32_t index, direction, result, type, input, values; };
+  struct Case {
+    int32_t index, direction, result, type, input, values;
+  };
   for (auto c : {Case{0, 0, 0, 65, 1, 3072}, Case{4, 0, 0, 65, 1, 3072}, Case{0, 1, 1, 65, 0, 3072},
                  Case{1, 1, 1, 65, 0, 8}, Case{2, 1, 1, 320, 0, 1}, Case{3, 1, -1, -7, 7, -7},
                  Case{0, 3, -1, -7, 7, -7}}) {
@@ -56,7 +65,8 @@ TEST(PinFormats, SerialLayout) {
     record.dataType = -7;
     record.isInput = 7;
     record.valueCount = record.valueCount2 = -7;
-    EXPECT_EQ(GetPinFormat(e, c.index, c.direction, &record), c.result) << c.index << " " << c.direction;
+    EXPECT_EQ(GetPinFormat(e, c.index, c.direction, &record), c.result)
+        << c.index << " " << c.direction;
     EXPECT_EQ(record.dataType, c.type) << c.index << " " << c.direction;
     EXPECT_EQ(record.isInput, c.input) << c.index << " " << c.direction;
     EXPECT_EQ(record.valueCount, c.values) << c.index << " " << c.direction;
@@ -105,30 +115,43 @@ void ExpectAnnouncement(const EffectState& e, const std::vector<Expected>& expec
 
 TEST(PinAnnouncement, SerialSixMicrophones) {
   ExpectAnnouncement(Layout(1, 6, 512, 0), {
-      {2, 1, 0, 0, 0}, {3, 3, 0, 0, 0},
-      {6, 0, 65, 1, 3072}, {7, 0, 65, 0, 3072},
-      {7, 1, 65, 0, 0},
-      {7, 2, 320, 0, 1},
-  });
+                                               {2, 1, 0, 0, 0},
+                                               {3, 3, 0, 0, 0},
+                                               {6, 0, 65, 1, 3072},
+                                               {7, 0, 65, 0, 3072},
+                                               {7, 1, 65, 0, 0},
+                                               {7, 2, 320, 0, 1},
+                                           });
 }
 
 TEST(PinAnnouncement, ParallelDefaults) {
   ExpectAnnouncement(Layout(0, 4, 4096, 4), {
-      {2, 4, 0, 0, 0}, {3, 6, 0, 0, 0},
-      {6, 0, 2, 1, 4096}, {7, 0, 2, 0, 4096}, {6, 1, 2, 1, 4096}, {7, 1, 2, 0, 4096},
-      {6, 2, 2, 1, 4096}, {7, 2, 2, 0, 4096}, {6, 3, 2, 1, 4096}, {7, 3, 2, 0, 4096},
-      {7, 4, 65, 0, 16},
-      {7, 5, 320, 0, 1},
-  });
+                                                {2, 4, 0, 0, 0},
+                                                {3, 6, 0, 0, 0},
+                                                {6, 0, 2, 1, 4096},
+                                                {7, 0, 2, 0, 4096},
+                                                {6, 1, 2, 1, 4096},
+                                                {7, 1, 2, 0, 4096},
+                                                {6, 2, 2, 1, 4096},
+                                                {7, 2, 2, 0, 4096},
+                                                {6, 3, 2, 1, 4096},
+                                                {7, 3, 2, 0, 4096},
+                                                {7, 4, 65, 0, 16},
+                                                {7, 5, 320, 0, 1},
+                                            });
 }
 
 TEST(PinAnnouncement, ParallelTwoMicrophonesShortBuffer) {
   ExpectAnnouncement(Layout(0, 2, 256, 0), {
-      {2, 2, 0, 0, 0}, {3, 4, 0, 0, 0},
-      {6, 0, 2, 1, 256}, {7, 0, 2, 0, 256}, {6, 1, 2, 1, 256}, {7, 1, 2, 0, 256},
-      {7, 2, 65, 0, 0},
-      {7, 3, 320, 0, 1},
-  });
+                                               {2, 2, 0, 0, 0},
+                                               {3, 4, 0, 0, 0},
+                                               {6, 0, 2, 1, 256},
+                                               {7, 0, 2, 0, 256},
+                                               {6, 1, 2, 1, 256},
+                                               {7, 1, 2, 0, 256},
+                                               {7, 2, 65, 0, 0},
+                                               {7, 3, 320, 0, 1},
+                                           });
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ struct RecordingHost {
 };
 
 // LoadEffect with the recording host's callback and the creation values 11 and 22.
-inline PlugIn* LoadWithRecordingHost(int32_t buffer = 4096, int32_t rate = 48000, int32_t scale = 0) {
+inline PlugIn* LoadWithRecordingHost(int32_t buffer = 4096, int32_t rate = 48000,
+                                     int32_t scale = 0) {
   RecordingHost::Reset(buffer, rate, scale);
   return static_cast<PlugIn*>(LoadEffect(&RecordingHost::Callback, 11, 22));
 }

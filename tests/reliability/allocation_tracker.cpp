@@ -14,7 +14,7 @@ constexpr size_t kPrefix = 16;
 
 int64_t requestCount = 0;
 int64_t failedCount = 0;
-int64_t failAt = 0;       // absolute request number that fails; 0 for none
+int64_t failAt = 0;  // absolute request number that fails; 0 for none
 bool failAll = false;
 int64_t blocks = 0;
 int64_t bytesLive = 0;

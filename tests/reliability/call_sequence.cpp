@@ -18,18 +18,19 @@ namespace reliability {
 
 namespace {
 
-constexpr double kUntouched = -77777.0;       // what output buffers hold before Process
+constexpr double kUntouched = -77777.0;        // what output buffers hold before Process
 constexpr int64_t kMaxBufferValues = 1 << 23;  // the most a host here hands over at once
-constexpr double kMaxProcessWork = 3e6;       // multiply-adds a Process may cost here
+constexpr double kMaxProcessWork = 3e6;        // multiply-adds a Process may cost here
 // What one sequence may cost in all: the multiply-adds of its Process calls, and the pairs of
 // microphones whose storage its setting changes build (500 microphones are 124750 pairs, each
 // with storage of its own). Beyond either a run ends early, so that every input stays quick.
 constexpr double kMaxSequenceWork = 2e7;
 constexpr int64_t kMaxSequencePairs = 250000;
 
-const char* const kOpNames[] = {"SetProperty", "GetProperty", "SampleRateChanged", "BufferLengthChanged",
-                                "Reset", "RegisterProperties", "GetPinName", "GetPinFormat", "Process",
-                                "FailAllocation", "OtherEntry", "AdoptPinFormats"};
+const char* const kOpNames[] = {"SetProperty",         "GetProperty",  "SampleRateChanged",
+                                "BufferLengthChanged", "Reset",        "RegisterProperties",
+                                "GetPinName",          "GetPinFormat", "Process",
+                                "FailAllocation",      "OtherEntry",   "AdoptPinFormats"};
 static_assert(sizeof kOpNames / sizeof kOpNames[0] == static_cast<size_t>(Op::Count));
 
 struct Signal {
@@ -47,8 +48,7 @@ Signal ReadSignal(SequenceReader& in) {
   Signal s;
   s.kind = static_cast<SignalKind>(in.Byte() % static_cast<uint8_t>(SignalKind::Count));
   switch (s.kind) {
-    case SignalKind::Silence:
-      break;
+    case SignalKind::Silence: break;
     case SignalKind::PlaneWave:
     case SignalKind::Sprinkled:
       s.amplitude = in.Double();
@@ -65,11 +65,8 @@ Signal ReadSignal(SequenceReader& in) {
       for (int i = 0; i < n; ++i) s.raw.push_back(in.Double());
       break;
     }
-    case SignalKind::Constant:
-      s.special = in.Double();
-      break;
-    case SignalKind::Count:
-      break;
+    case SignalKind::Constant: s.special = in.Double(); break;
+    case SignalKind::Count: break;
   }
   s.dropMask = in.Byte();
   return s;
@@ -77,7 +74,8 @@ Signal ReadSignal(SequenceReader& in) {
 
 // A uniform value in [-1, 1) from the position alone, so that every object sees the same noise.
 double Noise(int64_t mic, int64_t t) {
-  uint64_t x = static_cast<uint64_t>(t) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(mic) * 0xD1B54A32D192ED03ull;
+  uint64_t x = static_cast<uint64_t>(t) * 0x9E3779B97F4A7C15ull ^
+               static_cast<uint64_t>(mic) * 0xD1B54A32D192ED03ull;
   x ^= x >> 31;
   x *= 0xBF58476D1CE4E5B9ull;
   x ^= x >> 29;
@@ -96,10 +94,8 @@ double Sample(const Signal& s, int64_t mic, int64_t t) {
     }
     case SignalKind::RawValues:
       return s.raw[static_cast<size_t>((t + mic * 7) % static_cast<int64_t>(s.raw.size()))];
-    case SignalKind::Constant:
-      return s.special;
-    default:
-      return 0.0;
+    case SignalKind::Constant: return s.special;
+    default: return 0.0;
   }
 }
 
@@ -115,7 +111,8 @@ double ProcessWork(const DirectHost& host) {
   if (s.algorithm == 16) perBlock += (m + 2 * pairs) * n * logN + pairs * s.historyLength;
   // The entropy step adds an inversion, a Bessel function and logarithms per candidate.
   if ((s.algorithm & 0x28) != 0)
-    perBlock += 2 * m * n * logN + n / s.updateInterval * k * (m * m + m * m * m + (s.algorithm == 32 ? 200 : 0));
+    perBlock += 2 * m * n * logN +
+                n / s.updateInterval * k * (m * m + m * m * m + (s.algorithm == 32 ? 200 : 0));
   return perBlock * s.framesPerBuffer;
 }
 
@@ -144,12 +141,14 @@ class SequenceRun {
     CheckAll();
     for (step_ = 1; step_ <= kMaxOperations && !in_.empty(); ++step_) {
       const Op op = static_cast<Op>(in_.Byte() % static_cast<uint8_t>(Op::Count));
-      SetViolationContext("at step " + std::to_string(step_) + " (" + kOpNames[static_cast<int>(op)] + ")");
+      SetViolationContext("at step " + std::to_string(step_) + " (" +
+                          kOpNames[static_cast<int>(op)] + ")");
       Note(kOpNames[static_cast<int>(op)]);
       Apply(op);
       CheckAll();
       ++summary_.operations;
-      const int32_t pairs = static_cast<const PlugIn*>(hosts_[0]->effect())->state.settings.pairCount;
+      const int32_t pairs =
+          static_cast<const PlugIn*>(hosts_[0]->effect())->state.settings.pairCount;
       if (pairs != lastPairs_) pairsBuilt_ += pairs;
       lastPairs_ = pairs;
       if (pairsBuilt_ > kMaxSequencePairs || work_ > kMaxSequenceWork) break;
@@ -157,8 +156,10 @@ class SequenceRun {
     SetViolationContext("after unloading");
     hosts_.clear();
     if (AllocationTracker::liveBlocks() != blocksBefore)
-      Violation(std::to_string(AllocationTracker::liveBlocks() - blocksBefore) + " blocks left after unloading");
-    summary_.allocationFailures = static_cast<int>(AllocationTracker::failedRequests() - failedBefore);
+      Violation(std::to_string(AllocationTracker::liveBlocks() - blocksBefore) +
+                " blocks left after unloading");
+    summary_.allocationFailures =
+        static_cast<int>(AllocationTracker::failedRequests() - failedBefore);
     return summary_;
   }
 
@@ -172,7 +173,9 @@ class SequenceRun {
     const bool loaded = host.Load();
     const bool failed = AllocationTracker::failedRequests() != failedBefore;
     AllocationTracker::FailNothing();
-    if (failed && loaded) Violation("LoadEffect answered an object although allocation " + std::to_string(k) + " failed");
+    if (failed && loaded)
+      Violation("LoadEffect answered an object although allocation " + std::to_string(k) +
+                " failed");
     host.Unload();
     if (AllocationTracker::liveBlocks() != blocks)
       Violation("LoadEffect with allocation " + std::to_string(k) + " failing left blocks behind");
@@ -194,7 +197,8 @@ class SequenceRun {
     const int64_t before = AllocationTracker::requests();
     call();
     if (AllocationTracker::requests() != before)
-      Violation(std::string(what) + " allocated " + std::to_string(AllocationTracker::requests() - before) + " blocks");
+      Violation(std::string(what) + " allocated " +
+                std::to_string(AllocationTracker::requests() - before) + " blocks");
   }
 
   void Apply(Op op) {
@@ -225,12 +229,15 @@ class SequenceRun {
         break;
       }
       case Op::Reset:
-        OnEach([&](DirectHost& h) { WithoutAllocation("Reset", [&] { h.table().reset(h.effect()); }); });
+        OnEach([&](DirectHost& h) {
+          WithoutAllocation("Reset", [&] { h.table().reset(h.effect()); });
+        });
         break;
       case Op::RegisterProperties:
         OnEach([&](DirectHost& h) {
           h.table().registerProperties(h.effect());
-          if (h.badDescriptors() != 0) Violation("a property descriptor's text is not zero-terminated");
+          if (h.badDescriptors() != 0)
+            Violation("a property descriptor's text is not zero-terminated");
         });
         break;
       case Op::GetPinName: {
@@ -249,26 +256,22 @@ class SequenceRun {
         OnEach([&](DirectHost& h) {
           auto record = std::make_unique<QVPinFormat>();
           const int32_t answer = h.table().getPinFormat(h.effect(), index, direction, record.get());
-          if (answer != 0 && answer != 1 && answer != -1) Violation("GetPinFormat answered " + std::to_string(answer));
+          if (answer != 0 && answer != 1 && answer != -1)
+            Violation("GetPinFormat answered " + std::to_string(answer));
         });
         break;
       }
-      case Op::Process:
-        Process(ReadSignal(in_));
-        break;
+      case Op::Process: Process(ReadSignal(in_)); break;
       case Op::FailAllocation:
         pendingFailure_ = in_.Byte() % 64 + 1;
         Note("allocation " + std::to_string(pendingFailure_) + " of the next operation");
         return;
-      case Op::OtherEntry:
-        OtherEntry(in_.Byte());
-        break;
+      case Op::OtherEntry: OtherEntry(in_.Byte()); break;
       case Op::AdoptPinFormats:
         // Inputs answer for any index, so the host asks for as many as it has; outputs end with -1.
         OnEach([&](DirectHost& h) { h.AdoptPinFormats(h.inputCount(), h.outputCount() + 1); });
         break;
-      case Op::Count:
-        break;
+      case Op::Count: break;
     }
   }
 
@@ -280,21 +283,19 @@ class SequenceRun {
       std::memcpy(value.data(), &v, sizeof v);
     };
     switch (id) {
-      case 0: case 4: case 8: case 9: case 11: case 13:
-        put(in_.Int());
-        break;
-      case 3: case 6:
-        put(in_.Double());
-        break;
-      case 2: case 5: case 12:
-        put(in_.Byte());
-        break;
-      case 10:
-        value.assign(1024, 0);
-        break;
-      default:
-        value.assign(1, in_.Byte());
-        break;
+      case 0:
+      case 4:
+      case 8:
+      case 9:
+      case 11:
+      case 13: put(in_.Int()); break;
+      case 3:
+      case 6: put(in_.Double()); break;
+      case 2:
+      case 5:
+      case 12: put(in_.Byte()); break;
+      case 10: value.assign(1024, 0); break;
+      default: value.assign(1, in_.Byte()); break;
     }
     std::string shown;
     if (value.size() == 4) shown = std::to_string(*reinterpret_cast<const int32_t*>(value.data()));
@@ -316,16 +317,35 @@ class SequenceRun {
         case 0: {
           std::vector<char> name(12, '#');
           t.getName(e, name.data());
-          if (std::memcmp(name.data(), "Bearingscan\0", 12) != 0) Violation("GetName wrote another name");
+          if (std::memcmp(name.data(), "Bearingscan\0", 12) != 0)
+            Violation("GetName wrote another name");
           break;
         }
         case 1: t.changeInputPinCount(e, a, b); break;
         case 2: t.changeOutputPinCount(e, a, b); break;
-        case 3: t.hookA(e); t.hookF(e); t.hookG(e); break;
-        case 4: t.hookB(e); t.hookC(e, a); t.hookE(e, a, b); break;
-        case 5: t.hookD(e, a, b, a, b, a, b, a); t.hookH(e, a, b, a); break;
-        case 6: t.hookI(e, a, b, a); t.hookJ(e, a, b, a, b, a, b, a, b, a, b, a); t.hookK(e, a, b, a, b); break;
-        default: t.sendCode129(e); t.sendCode130(e); break;
+        case 3:
+          t.hookA(e);
+          t.hookF(e);
+          t.hookG(e);
+          break;
+        case 4:
+          t.hookB(e);
+          t.hookC(e, a);
+          t.hookE(e, a, b);
+          break;
+        case 5:
+          t.hookD(e, a, b, a, b, a, b, a);
+          t.hookH(e, a, b, a);
+          break;
+        case 6:
+          t.hookI(e, a, b, a);
+          t.hookJ(e, a, b, a, b, a, b, a, b, a, b, a);
+          t.hookK(e, a, b, a, b);
+          break;
+        default:
+          t.sendCode129(e);
+          t.sendCode130(e);
+          break;
       }
     });
   }
@@ -340,8 +360,8 @@ class SequenceRun {
     work_ += work + static_cast<double>(hosts_[0]->TotalBufferValues());
     ++summary_.processCalls;
     Note("signal kind " + std::to_string(static_cast<int>(signal.kind)) + " amplitude " +
-         std::to_string(signal.amplitude) + " special " + std::to_string(signal.special) + " drop " +
-         std::to_string(signal.dropMask));
+         std::to_string(signal.amplitude) + " special " + std::to_string(signal.special) +
+         " drop " + std::to_string(signal.dropMask));
     std::vector<const std::vector<double>*> firstOutputs;
     for (size_t n = 0; n < hosts_.size(); ++n) {
       DirectHost& h = *hosts_[n];
@@ -363,7 +383,8 @@ class SequenceRun {
       const bool oneChannel = h.input(i).dataType == QVPinOneChannel;
       for (size_t j = 0; j < buffer.size(); ++j) {
         const int64_t mic = oneChannel || length == 0 ? i : static_cast<int64_t>(j) / length;
-        const int64_t t = oneChannel || length == 0 ? static_cast<int64_t>(j) : static_cast<int64_t>(j) % length;
+        const int64_t t =
+            oneChannel || length == 0 ? static_cast<int64_t>(j) : static_cast<int64_t>(j) % length;
         buffer[j] = Sample(signal, mic, time_ + t);
       }
     }
@@ -373,7 +394,8 @@ class SequenceRun {
     for (int32_t i = 0; i < a.outputCount(); ++i) {
       const std::vector<double>& x = a.outputBuffer(i);
       const std::vector<double>& y = b.outputBuffer(i);
-      if (x.size() != y.size() || (!x.empty() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) != 0))
+      if (x.size() != y.size() ||
+          (!x.empty() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) != 0))
         Violation("twin objects wrote different values to output pin " + std::to_string(i));
     }
   }
@@ -411,6 +433,8 @@ class SequenceRun {
 
 }  // namespace
 
-SequenceSummary RunCallSequence(const uint8_t* data, size_t size) { return SequenceRun(data, size).Run(); }
+SequenceSummary RunCallSequence(const uint8_t* data, size_t size) {
+  return SequenceRun(data, size).Run();
+}
 
 }  // namespace reliability

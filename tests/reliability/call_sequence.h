@@ -19,9 +19,9 @@ inline constexpr int kMaxOperations = 48;
 // What a run did, for tests that hold seeds to their purpose.
 struct SequenceSummary {
   int operations = 0;
-  int processCalls = 0;       // Process calls made
-  int processSkipped = 0;     // Process operations the host could not afford and skipped
-  int allocationFailures = 0; // allocation requests answered with null
+  int processCalls = 0;        // Process calls made
+  int processSkipped = 0;      // Process operations the host could not afford and skipped
+  int allocationFailures = 0;  // allocation requests answered with null
 };
 
 SequenceSummary RunCallSequence(const uint8_t* data, size_t size);

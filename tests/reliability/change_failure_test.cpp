@@ -26,12 +26,16 @@ std::vector<Change> Changes() {
   auto none = [](DirectHost&) {};
   auto serial = [](DirectHost& h) { SetByte(h, 2, 1); };
   return {
-      {"Num Mic", none, [](DirectHost& h) { SetInt(h, 0, 7); }, [](DirectHost& h) { SetInt(h, 0, 6); }},
-      {"Num Mic, serial", serial, [](DirectHost& h) { SetInt(h, 0, 3); }, [](DirectHost& h) { SetInt(h, 0, 5); }},
-      {"Mic Distance", none, [](DirectHost& h) { SetDouble(h, 3, 0.05); }, [](DirectHost& h) { SetDouble(h, 3, 0.03); }},
+      {"Num Mic", none, [](DirectHost& h) { SetInt(h, 0, 7); },
+       [](DirectHost& h) { SetInt(h, 0, 6); }},
+      {"Num Mic, serial", serial, [](DirectHost& h) { SetInt(h, 0, 3); },
+       [](DirectHost& h) { SetInt(h, 0, 5); }},
+      {"Mic Distance", none, [](DirectHost& h) { SetDouble(h, 3, 0.05); },
+       [](DirectHost& h) { SetDouble(h, 3, 0.03); }},
       {"sampling rate", none, [](DirectHost& h) { h.ChangeSampleRate(16000, 1); },
        [](DirectHost& h) { h.ChangeSampleRate(32000, 1); }},
-      {"Signal Length", none, [](DirectHost& h) { SetInt(h, 9, 256); }, [](DirectHost& h) { SetInt(h, 9, 512); }},
+      {"Signal Length", none, [](DirectHost& h) { SetInt(h, 9, 256); },
+       [](DirectHost& h) { SetInt(h, 9, 512); }},
       {"buffer length below the block", none, [](DirectHost& h) { h.ChangeBufferLength(512, 1); },
        [](DirectHost& h) { SetInt(h, 9, 256); }},
   };
@@ -98,7 +102,8 @@ TEST(SettingChangeUnderAllocationFailure, EveryAllocationPointOfEveryRebuild) {
       EXPECT_EQ(AllocationTracker::liveBlocks(), referenceBlocks);
     }
     EXPECT_GE(points, 1) << change.name;
-    std::printf("%s: %lld allocation points\n", change.name.c_str(), static_cast<long long>(points));
+    std::printf("%s: %lld allocation points\n", change.name.c_str(),
+                static_cast<long long>(points));
     allPoints += points;
     reference.Unload();
     EXPECT_EQ(AllocationTracker::liveBlocks(), 0) << change.name;

@@ -18,8 +18,8 @@ std::map<std::string, std::vector<uint8_t>> Corpus() {
   std::map<std::string, std::vector<uint8_t>> seeds;
   for (const auto& entry : std::filesystem::directory_iterator(BS_FUZZ_CORPUS)) {
     std::ifstream file(entry.path(), std::ios::binary);
-    seeds[entry.path().filename().string()] =
-        std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    seeds[entry.path().filename().string()] = std::vector<uint8_t>(
+        std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
   return seeds;
 }
@@ -29,7 +29,8 @@ TEST(SeedCorpus, EverySeedKeepsTheInvariantsAndProcesses) {
   const auto seeds = Corpus();
   ASSERT_GE(seeds.size(), 20u);
   for (const auto& [name, bytes] : seeds) {
-    const reliability::SequenceSummary summary = reliability::RunCallSequence(bytes.data(), bytes.size());
+    const reliability::SequenceSummary summary =
+        reliability::RunCallSequence(bytes.data(), bytes.size());
     EXPECT_GE(summary.operations, 2) << name;
     EXPECT_GE(summary.processCalls, 1) << name;
     if (name.rfind("allocation-failures", 0) == 0) {

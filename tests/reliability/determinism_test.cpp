@@ -46,14 +46,16 @@ const Case kCases[] = {{1, 0}, {2, 1}, {4, 0}, {8, 0}, {8, 1}, {16, 0}, {16, 1},
 
 TEST(Determinism, TwoObjectsGiveIdenticalFrames) {
   AllocationTracker tracker;
-  const std::vector<Wave> waves = {{20000.0, 2}, {0.0, 0}, {20000.0, 2}, {30000.0, -3}, {20000.0, -3}};
+  const std::vector<Wave> waves = {
+      {20000.0, 2}, {0.0, 0}, {20000.0, 2}, {30000.0, -3}, {20000.0, -3}};
   for (const Case& c : kCases) {
     DirectHost a(HostValues{2048, 48000, 0}), b(HostValues{2048, 48000, 0});
     ASSERT_TRUE(a.Load());
     ASSERT_TRUE(b.Load());
     Configure(a, c.code, c.serial);
     Configure(b, c.code, c.serial);
-    const std::vector<double> first = ProcessStream(a, waves, 0), second = ProcessStream(b, waves, 0);
+    const std::vector<double> first = ProcessStream(a, waves, 0),
+                              second = ProcessStream(b, waves, 0);
     EXPECT_TRUE(SameBits(first, second)) << "code " << c.code << " serial " << int{c.serial};
     CheckOutputs(a, CheckProperties(a), -77777.0);
   }
@@ -64,7 +66,8 @@ TEST(Determinism, ResetGivesTheFreshObjectsAnswers) {
   const std::vector<Wave> before = {{20000.0, 1}, {25000.0, -2}, {0.0, 0}, {20000.0, 3}};
   const std::vector<Wave> after = {{0.0, 0}, {20000.0, 2}, {20000.0, 2}, {30000.0, -1}};
   for (const Case& c : kCases) {
-    DirectHost used(HostValues{2048, 48000, 0}), fresh(HostValues{2048, 48000, 0}), pristine(HostValues{2048, 48000, 0});
+    DirectHost used(HostValues{2048, 48000, 0}), fresh(HostValues{2048, 48000, 0}),
+        pristine(HostValues{2048, 48000, 0});
     ASSERT_TRUE(used.Load());
     ASSERT_TRUE(fresh.Load());
     ASSERT_TRUE(pristine.Load());
@@ -80,7 +83,8 @@ TEST(Determinism, ResetGivesTheFreshObjectsAnswers) {
     // The stream goes on where it was for the used object; the fresh one starts there too.
     const int64_t start = 4 * 2048;
     const std::vector<double> afterReset = ProcessStream(used, after, start);
-    EXPECT_TRUE(SameBits(afterReset, ProcessStream(fresh, after, start))) << "code " << c.code << " serial " << int{c.serial};
+    EXPECT_TRUE(SameBits(afterReset, ProcessStream(fresh, after, start)))
+        << "code " << c.code << " serial " << int{c.serial};
     // With the one source of a new object no slot joined, and the object never reset answers alike.
     if (SourcesFor(c.code) == 1) {
       EXPECT_TRUE(SameBits(afterReset, ProcessStream(pristine, after, start))) << "code " << c.code;

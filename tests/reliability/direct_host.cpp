@@ -82,14 +82,9 @@ int32_t DirectHost::Answer(int32_t code, int32_t a, intptr_t b) {
       if (a == 0 && b == 1) return values_.bufferLength;
       if (a == 1 && b == 1) return values_.sampleRate;
       return 0;
-    case QVCodeReferenceLevel:
-      return values_.sampleScale;
-    case QVCodeInputPinCount:
-      inputCount_ = a;
-      return 0;
-    case QVCodeOutputPinCount:
-      outputCount_ = a;
-      return 0;
+    case QVCodeReferenceLevel: return values_.sampleScale;
+    case QVCodeInputPinCount: inputCount_ = a; return 0;
+    case QVCodeOutputPinCount: outputCount_ = a; return 0;
     case QVCodeInputPinFormat:
       if (record != nullptr) inputPins_[a] = KnownPin{record->dataType, record->valueCount};
       return 0;
@@ -109,11 +104,8 @@ int32_t DirectHost::Answer(int32_t code, int32_t a, intptr_t b) {
     case QVCodePropertyEnabled:
       if (!ReadDescriptor(b)) ++badDescriptors_;
       return 0;
-    case QVCodePropertyChanged:
-      changes_.push_back(a);
-      return 0;
-    default:
-      return 0;
+    case QVCodePropertyChanged: changes_.push_back(a); return 0;
+    default: return 0;
   }
 }
 
@@ -195,7 +187,8 @@ bool DirectHost::Process() {
     inputList.push_back(&inputPins[i]);
   }
   for (size_t i = 0; i < outputs_.size(); ++i) {
-    outputPins[i].samples = outputPresent_[i] && !outputs_[i].empty() ? outputs_[i].data() : nullptr;
+    outputPins[i].samples =
+        outputPresent_[i] && !outputs_[i].empty() ? outputs_[i].data() : nullptr;
     outputList.push_back(&outputPins[i]);
   }
   effect_->table->process(effect_, inputList.data(), outputList.data(), 0);

@@ -29,7 +29,8 @@ TEST(Findings, AnyNonzeroLayoutByteIsTheSerialLayoutEverywhere) {
     EXPECT_EQ(h.input(0).dataType, QVPinVector) << int{byte};
     EXPECT_EQ(h.inputCount(), 1) << int{byte};
     const std::vector<double> out = ProcessOnce(h, Wave{}, 0);
-    EXPECT_TRUE(SameBits(std::vector<double>(out.begin(), out.begin() + 4096), h.inputBuffer(0))) << int{byte};
+    EXPECT_TRUE(SameBits(std::vector<double>(out.begin(), out.begin() + 4096), h.inputBuffer(0)))
+        << int{byte};
     const PropertySnapshot p = CheckProperties(h);
     CheckPins(h, p);
     CheckOutputs(h, p, -77777.0);

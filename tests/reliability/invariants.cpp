@@ -38,13 +38,15 @@ template <typename T>
 T Get(DirectHost& host, int32_t id) {
   auto block = std::make_unique<T>();
   const int32_t answer = host.table().getProperty(host.effect(), id, block.get());
-  if (answer != 1) Violation("GetProperty(" + std::to_string(id) + ") answered " + std::to_string(answer));
+  if (answer != 1)
+    Violation("GetProperty(" + std::to_string(id) + ") answered " + std::to_string(answer));
   return *block;
 }
 
 void Within(const char* name, double v, double low, double high) {
   if (!(v >= low && v <= high))
-    Violation(std::string(name) + " = " + Describe(v) + " outside " + Describe(low) + ".." + Describe(high));
+    Violation(std::string(name) + " = " + Describe(v) + " outside " + Describe(low) + ".." +
+              Describe(high));
 }
 
 std::string ReadText(DirectHost& host) {
@@ -64,7 +66,8 @@ void CheckText(const std::string& text, int32_t numSources, bool incomplete) {
   size_t start = 0;
   while (true) {
     const size_t bar = text.find(" | ", start);
-    const std::string field = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    const std::string field =
+        text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     char* end = nullptr;
     const double v = std::strtod(field.c_str(), &end);
     if (field.empty() || end != field.c_str() + field.size() || !IsDirection(v))
@@ -81,9 +84,11 @@ void CheckText(const std::string& text, int32_t numSources, bool incomplete) {
 void CheckUnknownIdentifier(DirectHost& host, int32_t id) {
   std::vector<uint8_t> result(kTextBytes, 0x5A);
   const int32_t answer = host.table().getProperty(host.effect(), id, result.data());
-  if (answer != 0) Violation("GetProperty(" + std::to_string(id) + ") of an unknown identifier answered 1");
+  if (answer != 0)
+    Violation("GetProperty(" + std::to_string(id) + ") of an unknown identifier answered 1");
   for (uint8_t b : result)
-    if (b != 0x5A) Violation("GetProperty(" + std::to_string(id) + ") of an unknown identifier wrote");
+    if (b != 0x5A)
+      Violation("GetProperty(" + std::to_string(id) + ") of an unknown identifier wrote");
 }
 
 bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
@@ -104,10 +109,11 @@ void Violation(const std::string& what) {
 
 bool PropertySnapshot::operator==(const PropertySnapshot& o) const {
   return numMics == o.numMics && algorithm == o.algorithm && numSources == o.numSources &&
-         blockLength == o.blockLength && updateInterval == o.updateInterval && currentSource == o.currentSource &&
-         SameBits(micDistance, o.micDistance) && SameBits(smoothing, o.smoothing) &&
-         ioStructure == o.ioStructure && cepstralPrefilter == o.cepstralPrefilter &&
-         preWhitening == o.preWhitening && text == o.text;
+         blockLength == o.blockLength && updateInterval == o.updateInterval &&
+         currentSource == o.currentSource && SameBits(micDistance, o.micDistance) &&
+         SameBits(smoothing, o.smoothing) && ioStructure == o.ioStructure &&
+         cepstralPrefilter == o.cepstralPrefilter && preWhitening == o.preWhitening &&
+         text == o.text;
 }
 
 PropertySnapshot CheckProperties(DirectHost& host) {
@@ -131,7 +137,8 @@ PropertySnapshot CheckProperties(DirectHost& host) {
   Within("Num. Sources", p.numSources, 1, 4);
   Within("update interval", p.updateInterval, 1, 200);
   Within("Current Source", p.currentSource, 1, p.numSources);
-  if (!IsPowerOfTwo(p.blockLength)) Violation("Signal Length " + std::to_string(p.blockLength) + " not a power of two");
+  if (!IsPowerOfTwo(p.blockLength))
+    Violation("Signal Length " + std::to_string(p.blockLength) + " not a power of two");
   CheckText(p.text, p.numSources, StorageIncomplete(host));
   for (int32_t id : {1, 7, 14, -1, 255, 1 << 20}) CheckUnknownIdentifier(host, id);
   return p;
@@ -150,14 +157,17 @@ void CheckPins(DirectHost& host, const PropertySnapshot& p) {
   if (p.ioStructure == 1 && !serial) Violation("parallel pins with I/O structure 1");
   if (host.inputCount() != copies || host.outputCount() != copies + 2)
     Violation(layout + " pins: " + std::to_string(host.inputCount()) + " inputs and " +
-              std::to_string(host.outputCount()) + " outputs for " + std::to_string(p.numMics) + " microphones");
+              std::to_string(host.outputCount()) + " outputs for " + std::to_string(p.numMics) +
+              " microphones");
 
-  auto expect = [&](const char* what, int32_t index, KnownPin told, int32_t direction, int32_t type, int64_t count) {
+  auto expect = [&](const char* what, int32_t index, KnownPin told, int32_t direction, int32_t type,
+                    int64_t count) {
     const std::string pin = std::string(what) + " pin " + std::to_string(index);
     if (told.dataType != type) Violation(pin + " told type " + std::to_string(told.dataType));
     // One-channel pins hold the host's own buffer length; the count told for them is not used.
     if (type != QVPinOneChannel && told.count != count)
-      Violation(pin + " told " + std::to_string(told.count) + " values, expected " + std::to_string(count));
+      Violation(pin + " told " + std::to_string(told.count) + " values, expected " +
+                std::to_string(count));
     QVPinFormat now{};
     const int32_t answer = host.table().getPinFormat(host.effect(), index, direction, &now);
     if (answer < 0 || now.dataType != type || now.valueCount != now.valueCount2 ||
@@ -168,7 +178,8 @@ void CheckPins(DirectHost& host, const PropertySnapshot& p) {
     expect("input", i, host.input(i), 0, serial ? QVPinVector : QVPinOneChannel, micValues);
     expect("output", i, host.output(i), 1, serial ? QVPinVector : QVPinOneChannel, micValues);
   }
-  expect("output", copies, host.output(copies), 1, QVPinVector, std::min<int64_t>(frames * 4, INT32_MAX));
+  expect("output", copies, host.output(copies), 1, QVPinVector,
+         std::min<int64_t>(frames * 4, INT32_MAX));
   expect("output", copies + 1, host.output(copies + 1), 1, QVPinSingleValue, 1);
   QVPinFormat beyond{};
   if (host.table().getPinFormat(host.effect(), copies + 2, 1, &beyond) != -1)
@@ -178,10 +189,12 @@ void CheckPins(DirectHost& host, const PropertySnapshot& p) {
   std::memset(name, 0, sizeof name);
   host.table().getPinName(host.effect(), copies, 1, name);
   const std::string expected = "DOA (4 sources X " + std::to_string(frames) + " frames)";
-  if (expected != name) Violation(std::string("DOA pin named \"") + name + "\", expected \"" + expected + "\"");
+  if (expected != name)
+    Violation(std::string("DOA pin named \"") + name + "\", expected \"" + expected + "\"");
   std::memset(name, 0, sizeof name);
   host.table().getPinName(host.effect(), 0, 0, name);
-  if ((std::string(name) == "All Mic") != serial) Violation(std::string("input pin 0 named \"") + name + "\"");
+  if ((std::string(name) == "All Mic") != serial)
+    Violation(std::string("input pin 0 named \"") + name + "\"");
 }
 
 void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched) {
@@ -200,10 +213,12 @@ void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched)
     const std::vector<double>& out = host.outputBuffer(i);
     const std::vector<double>& in = host.inputBuffer(i);
     if (!written(out)) {
-      if (!warning && !incomplete && !out.empty()) Violation("copy pin " + std::to_string(i) + " not written");
+      if (!warning && !incomplete && !out.empty())
+        Violation("copy pin " + std::to_string(i) + " not written");
       continue;
     }
-    if (out.size() > in.size() || std::memcmp(out.data(), in.data(), out.size() * sizeof(double)) != 0)
+    if (out.size() > in.size() ||
+        std::memcmp(out.data(), in.data(), out.size() * sizeof(double)) != 0)
       Violation("copy pin " + std::to_string(i) + " differs from its input");
   }
 
@@ -223,13 +238,15 @@ void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched)
       Violation("DOA pin not written");
     }
   }
-  if (sourcePin < host.outputCount() && host.HasOutputBuffer(sourcePin) && !host.outputBuffer(sourcePin).empty()) {
+  if (sourcePin < host.outputCount() && host.HasOutputBuffer(sourcePin) &&
+      !host.outputBuffer(sourcePin).empty()) {
     const double v = host.outputBuffer(sourcePin)[0];
     if (!SameBits(v, untouched)) {
       if (!IsDirection(v)) Violation("Source Direction = " + Describe(v));
       if (frames != nullptr && !frames->empty() &&
           !SameBits(v, (*frames)[frames->size() - 4 + static_cast<size_t>(p.currentSource - 1)]))
-        Violation("Source Direction differs from the last frame's slot " + std::to_string(p.currentSource - 1));
+        Violation("Source Direction differs from the last frame's slot " +
+                  std::to_string(p.currentSource - 1));
     } else if (frames != nullptr && !frames->empty()) {
       Violation("Source Direction not written");
     }

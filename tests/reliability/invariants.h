@@ -35,8 +35,8 @@ PropertySnapshot CheckProperties(DirectHost& host);
 void CheckPins(DirectHost& host, const PropertySnapshot& p);
 
 // After Process: on the DOA pin every slot below numSources holds a finite angle in [-90, 90]
-// or 999 and every other slot 999; "Source Direction" holds such a value and repeats the chosen slot
-// of the last frame, and each copy pin repeats its input. `untouched` is the value the output
+// or 999 and every other slot 999; "Source Direction" holds such a value and repeats the chosen
+// slot of the last frame, and each copy pin repeats its input. `untouched` is the value the output
 // buffers held before the call; a pin is either wholly untouched or wholly written.
 void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched);
 

@@ -12,7 +12,8 @@ using reliability::DirectHost;
 using reliability::HostValues;
 
 TEST(LoadEffectUnderAllocationFailure, EveryAllocationPointGivesEverythingBack) {
-  for (const HostValues values : {HostValues{4096, 48000, 0}, HostValues{512, 16000, 2}, HostValues{1000, 96000, 0}}) {
+  for (const HostValues values :
+       {HostValues{4096, 48000, 0}, HostValues{512, 16000, 2}, HostValues{1000, 96000, 0}}) {
     AllocationTracker tracker;
     DirectHost host(values);
     int64_t points = 0;
@@ -40,7 +41,8 @@ TEST(LoadEffectUnderAllocationFailure, EveryAllocationPointGivesEverythingBack) 
     EXPECT_EQ(AllocationTracker::requests() - before, points);
     host.Unload();
     EXPECT_EQ(AllocationTracker::liveBlocks(), 0);
-    RecordProperty("allocationPoints" + std::to_string(values.bufferLength), static_cast<int>(points));
+    RecordProperty("allocationPoints" + std::to_string(values.bufferLength),
+                   static_cast<int>(points));
     std::printf("LoadEffect (buffer %d, rate %d): %lld allocation points\n", values.bufferLength,
                 values.sampleRate, static_cast<long long>(points));
   }

@@ -21,7 +21,8 @@ struct Config {
 };
 
 std::string Name(const Config& c) {
-  return "code " + std::to_string(c.code) + (c.serial ? " serial" : " parallel") + (c.options ? " options on" : " options off");
+  return "code " + std::to_string(c.code) + (c.serial ? " serial" : " parallel") +
+         (c.options ? " options on" : " options off");
 }
 
 void Configure(DirectHost& h, const Config& c) {

@@ -16,27 +16,27 @@ namespace reliability {
 
 // The operations of a sequence, one byte each (taken modulo the count).
 enum class Op : uint8_t {
-  SetProperty,        // identifier, then a value of that property's type
-  GetProperty,        // identifier
-  SampleRateChanged,  // rate, selector
+  SetProperty,          // identifier, then a value of that property's type
+  GetProperty,          // identifier
+  SampleRateChanged,    // rate, selector
   BufferLengthChanged,  // length, selector
   Reset,
   RegisterProperties,
-  GetPinName,         // index, direction
-  GetPinFormat,       // index, direction
-  Process,            // signal (see SignalKind), then a mask of output pins given no buffer
-  FailAllocation,     // k: the k-th allocation of the next operation fails
-  OtherEntry,         // which inherited or minor entry, then its arguments
-  AdoptPinFormats,    // the host asks GetPinFormat for every pin again
+  GetPinName,       // index, direction
+  GetPinFormat,     // index, direction
+  Process,          // signal (see SignalKind), then a mask of output pins given no buffer
+  FailAllocation,   // k: the k-th allocation of the next operation fails
+  OtherEntry,       // which inherited or minor entry, then its arguments
+  AdoptPinFormats,  // the host asks GetPinFormat for every pin again
   Count
 };
 
 enum class SignalKind : uint8_t {
   Silence,
-  PlaneWave,   // amplitude, delay per microphone, frequency, noise
-  RawValues,   // n, then n doubles repeated over every channel
-  Sprinkled,   // a plane wave with one value (any double) at every stride-th sample
-  Constant,    // one double everywhere
+  PlaneWave,  // amplitude, delay per microphone, frequency, noise
+  RawValues,  // n, then n doubles repeated over every channel
+  Sprinkled,  // a plane wave with one value (any double) at every stride-th sample
+  Constant,   // one double everywhere
   Count
 };
 
@@ -74,15 +74,21 @@ class SequenceWriter {
   SequenceWriter& Double(double v) { return Tagged(0, &v, sizeof v); }
   // A registered identifier, by its position in kPropertyIds.
   SequenceWriter& PropertyId(int32_t id);
-  SequenceWriter& Selector(int32_t selector) { return selector == 1 ? Byte(0) : Byte(255).Int(selector); }
+  SequenceWriter& Selector(int32_t selector) {
+    return selector == 1 ? Byte(0) : Byte(255).Int(selector);
+  }
   SequenceWriter& Operation(Op op) { return Byte(static_cast<uint8_t>(op)); }
 
   // Whole operations.
-  SequenceWriter& SetInt(int32_t id, int32_t value) { return Operation(Op::SetProperty).PropertyId(id).Int(value); }
+  SequenceWriter& SetInt(int32_t id, int32_t value) {
+    return Operation(Op::SetProperty).PropertyId(id).Int(value);
+  }
   SequenceWriter& SetDouble(int32_t id, double value) {
     return Operation(Op::SetProperty).PropertyId(id).Double(value);
   }
-  SequenceWriter& SetByte(int32_t id, uint8_t value) { return Operation(Op::SetProperty).PropertyId(id).Byte(value); }
+  SequenceWriter& SetByte(int32_t id, uint8_t value) {
+    return Operation(Op::SetProperty).PropertyId(id).Byte(value);
+  }
   SequenceWriter& PlaneWave(double amplitude, int8_t delay, uint8_t frequency, uint8_t noise) {
     Operation(Op::Process).Byte(static_cast<uint8_t>(SignalKind::PlaneWave)).Double(amplitude);
     return Byte(static_cast<uint8_t>(delay)).Byte(frequency).Byte(noise).Byte(0);

@@ -11,9 +11,15 @@
 
 namespace reliability {
 
-inline void SetInt(DirectHost& h, int32_t id, int32_t v) { h.table().setProperty(h.effect(), id, &v, 0); }
-inline void SetDouble(DirectHost& h, int32_t id, double v) { h.table().setProperty(h.effect(), id, &v, 0); }
-inline void SetByte(DirectHost& h, int32_t id, uint8_t v) { h.table().setProperty(h.effect(), id, &v, 0); }
+inline void SetInt(DirectHost& h, int32_t id, int32_t v) {
+  h.table().setProperty(h.effect(), id, &v, 0);
+}
+inline void SetDouble(DirectHost& h, int32_t id, double v) {
+  h.table().setProperty(h.effect(), id, &v, 0);
+}
+inline void SetByte(DirectHost& h, int32_t id, uint8_t v) {
+  h.table().setProperty(h.effect(), id, &v, 0);
+}
 
 inline int32_t GetInt(DirectHost& h, int32_t id) {
   int32_t v = 0;
@@ -30,7 +36,8 @@ struct Wave {
 
 inline double WaveSample(const Wave& w, int64_t mic, int64_t t) {
   const double u = static_cast<double>(t - mic * w.delay);
-  return w.amplitude * (std::sin(0.07 * u) + 0.6 * std::sin(0.23 * u + 1.0) + 0.3 * std::sin(0.51 * u + 2.0));
+  return w.amplitude *
+         (std::sin(0.07 * u) + 0.6 * std::sin(0.23 * u + 1.0) + 0.3 * std::sin(0.51 * u + 2.0));
 }
 
 // Fills every input pin from the wave (a serial pin holds the microphones one after another).
@@ -47,7 +54,8 @@ inline void FillInputs(DirectHost& h, const Wave& w, int64_t start) {
 }
 
 // One Process on fresh buffers; returns every output pin's values, pin after pin.
-inline std::vector<double> ProcessOnce(DirectHost& h, const Wave& w, int64_t start, double untouched = -77777.0) {
+inline std::vector<double> ProcessOnce(DirectHost& h, const Wave& w, int64_t start,
+                                       double untouched = -77777.0) {
   h.PrepareBuffers(untouched);
   FillInputs(h, w, start);
   h.Process();

@@ -62,7 +62,8 @@ std::vector<double> Directions(int32_t code, uint8_t whitening, int32_t interval
     }
     EXPECT_EQ(instance->Process(), 1);
     const auto& frames = instance->output(doaPin);
-    for (int32_t f = 0; f < kBuffer / kBlock; ++f) directions.push_back(frames[static_cast<size_t>(4 * f)]);
+    for (int32_t f = 0; f < kBuffer / kBlock; ++f)
+      directions.push_back(frames[static_cast<size_t>(4 * f)]);
   }
   return directions;
 }
@@ -70,9 +71,14 @@ std::vector<double> Directions(int32_t code, uint8_t whitening, int32_t interval
 }  // namespace
 
 TEST(MultichannelPlugin, RecoversTheDirectionInBothLayouts) {
-  struct Case { int32_t code; uint8_t whitening; int32_t interval; double degrees; };
-  for (Case c : {Case{16, 0, 1, -40.0}, Case{8, 0, 1, 30.0}, Case{8, 1, 4, -20.0}, Case{32, 0, 1, 45.0},
-                 Case{32, 1, 4, -55.0}}) {
+  struct Case {
+    int32_t code;
+    uint8_t whitening;
+    int32_t interval;
+    double degrees;
+  };
+  for (Case c : {Case{16, 0, 1, -40.0}, Case{8, 0, 1, 30.0}, Case{8, 1, 4, -20.0},
+                 Case{32, 0, 1, 45.0}, Case{32, 1, 4, -55.0}}) {
     scenes::Scene scene;
     scene.mics = kMics;
     scene.spacing = kSpacing;
@@ -87,7 +93,8 @@ TEST(MultichannelPlugin, RecoversTheDirectionInBothLayouts) {
     const auto parallel = Directions(c.code, c.whitening, c.interval, 0, channels);
     const auto serial = Directions(c.code, c.whitening, c.interval, 1, channels);
     EXPECT_EQ(parallel, serial) << "code " << c.code;
-    std::vector<double> settled(parallel.begin() + static_cast<long>(parallel.size() / 2), parallel.end());
+    std::vector<double> settled(parallel.begin() + static_cast<long>(parallel.size() / 2),
+                                parallel.end());
     std::sort(settled.begin(), settled.end());
     EXPECT_NEAR(settled[settled.size() / 2], c.degrees, Tolerance(c.code, c.degrees))
         << "code " << c.code << ", whitening " << int{c.whitening} << ", interval " << c.interval;

@@ -121,7 +121,8 @@ std::vector<double> Directions(const SceneRun& r, uint8_t serial,
 
   const size_t length = kBuffer;
   const size_t inputCount = serial ? 1 : static_cast<size_t>(r.mics);
-  std::vector<std::vector<double>> inputs(inputCount, std::vector<double>(serial ? length * r.mics : length));
+  std::vector<std::vector<double>> inputs(inputCount,
+                                          std::vector<double>(serial ? length * r.mics : length));
   std::vector<std::vector<double>> outputs(inputCount, std::vector<double>(inputs[0].size()));
   outputs.emplace_back(4 * (kBuffer / kBlock));  // DOA
   outputs.emplace_back(1);                       // Source Direction
@@ -137,27 +138,30 @@ std::vector<double> Directions(const SceneRun& r, uint8_t serial,
   for (size_t b = 0; b < buffers; ++b) {
     for (int32_t m = 0; m < r.mics; ++m) {
       const double* from = channels[static_cast<size_t>(m)].data() + b * length;
-      double* to = serial ? inputs[0].data() + static_cast<size_t>(m) * length : inputs[static_cast<size_t>(m)].data();
+      double* to = serial ? inputs[0].data() + static_cast<size_t>(m) * length
+                          : inputs[static_cast<size_t>(m)].data();
       std::copy(from, from + length, to);
     }
     EXPECT_EQ(Process(t.e, inputList.data(), outputList.data()), 1);
     const auto& frames = outputs[outputs.size() - 2];
-    for (int32_t f = 0; f < kBuffer / kBlock; ++f) directions.push_back(frames[static_cast<size_t>(4 * f)]);
+    for (int32_t f = 0; f < kBuffer / kBlock; ++f)
+      directions.push_back(frames[static_cast<size_t>(4 * f)]);
   }
   return directions;
 }
 
 // Median of the second half of the frames, after the matrices and the output have settled.
 double SettledDirection(const std::vector<double>& directions) {
-  std::vector<double> settled(directions.begin() + static_cast<long>(directions.size() / 2), directions.end());
+  std::vector<double> settled(directions.begin() + static_cast<long>(directions.size() / 2),
+                              directions.end());
   std::sort(settled.begin(), settled.end());
   return settled[settled.size() / 2];
 }
 
 std::string Describe(const SceneRun& r) {
   return "code " + std::to_string(r.code) + ", " + std::to_string(r.mics) + " mics, " +
-         std::to_string(r.degrees) + " degrees, whitening " + std::to_string(r.whitening) + ", interval " +
-         std::to_string(r.interval);
+         std::to_string(r.degrees) + " degrees, whitening " + std::to_string(r.whitening) +
+         ", interval " + std::to_string(r.interval);
 }
 
 // Checks every run of the table in the parallel layout and prints the mean absolute error.
@@ -169,8 +173,9 @@ void CheckTable(const char* name, const std::vector<SceneRun>& runs) {
     errorSum += std::fabs(found - r.degrees);
     worstShare = std::max(worstShare, std::fabs(found - r.degrees) / Tolerance(r));
   }
-  std::printf("%s: mean absolute error %.2f degrees over %zu scenes, worst %.0f%% of its tolerance\n", name,
-              errorSum / runs.size(), runs.size(), 100.0 * worstShare);
+  std::printf(
+      "%s: mean absolute error %.2f degrees over %zu scenes, worst %.0f%% of its tolerance\n", name,
+      errorSum / runs.size(), runs.size(), 100.0 * worstShare);
 }
 
 const int32_t kMics[] = {2, 4, 8, 16};

@@ -29,7 +29,8 @@ void FftInPlace(std::vector<std::complex<double>>& data, bool inverse) {
   const double sign = inverse ? 1.0 : -1.0;
   std::vector<std::complex<double>> twiddle(n / 2);
   for (size_t k = 0; k < n / 2; ++k) {
-    const double angle = sign * 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+    const double angle =
+        sign * 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
     twiddle[k] = {std::cos(angle), std::sin(angle)};
   }
 

@@ -30,7 +30,8 @@ void NormalisePower(std::vector<double>& x) {
 
 // Gaussian noise whose spectrum is multiplied by shape(frequency in Hz); DC and Nyquist removed.
 template <typename Shape>
-std::vector<double> ShapedNoise(size_t length, int32_t sampleRate, std::mt19937& engine, Shape shape) {
+std::vector<double> ShapedNoise(size_t length, int32_t sampleRate, std::mt19937& engine,
+                                Shape shape) {
   std::vector<std::complex<double>> spectrum(length);
   for (auto& v : spectrum) v = NextGaussian(engine);
   FftInPlace(spectrum, false);
@@ -55,10 +56,12 @@ std::vector<double> SyllableEnvelope(size_t length, int32_t sampleRate, std::mt1
   size_t t = static_cast<size_t>(Uniform(engine, 0.0, 0.05) * rate);
   int syllablesUntilPause = 4 + static_cast<int>(engine() % 4);
   while (t < length) {
-    const size_t duration = std::max<size_t>(2, static_cast<size_t>(Uniform(engine, 0.12, 0.30) * rate));
+    const size_t duration =
+        std::max<size_t>(2, static_cast<size_t>(Uniform(engine, 0.12, 0.30) * rate));
     const double level = Uniform(engine, 0.5, 1.0);
     for (size_t i = 0; i < duration && t + i < length; ++i) {
-      const double phase = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(duration);
+      const double phase =
+          2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(duration);
       envelope[t + i] = level * 0.5 * (1.0 - std::cos(phase));
     }
     t += duration;

@@ -24,20 +24,22 @@ double DelaySamples(const Scene& scene, int32_t m, double degrees) {
 
 // The largest delay across the array, in whole samples, rounded up.
 size_t MaxDelaySamples(const Scene& scene) {
-  const double spread = static_cast<double>(scene.mics - 1) * std::abs(scene.spacing) / kSpeedOfSound *
-                        static_cast<double>(scene.sampleRate);
+  const double spread = static_cast<double>(scene.mics - 1) * std::abs(scene.spacing) /
+                        kSpeedOfSound * static_cast<double>(scene.sampleRate);
   return static_cast<size_t>(std::ceil(spread));
 }
 
 // Writes into `out` (length spectrum.size()) the real signal whose spectrum is `spectrum`
 // delayed by `delay` samples. The Nyquist term is dropped: a fractional delay of it has no
 // real-valued meaning, and dropping it for every microphone keeps the channels consistent.
-void DelayedSignal(const Spectrum& spectrum, double delay, Spectrum& work, std::vector<double>& out) {
+void DelayedSignal(const Spectrum& spectrum, double delay, Spectrum& work,
+                   std::vector<double>& out) {
   const size_t n = spectrum.size();
   work.resize(n);
   const double step = -2.0 * std::numbers::pi * delay / static_cast<double>(n);
   for (size_t k = 0; k < n; ++k) {
-    const double signedBin = k <= n / 2 ? static_cast<double>(k) : static_cast<double>(k) - static_cast<double>(n);
+    const double signedBin =
+        k <= n / 2 ? static_cast<double>(k) : static_cast<double>(k) - static_cast<double>(n);
     work[k] = spectrum[k] * std::polar(1.0, step * signedBin);
   }
   work[n / 2] = 0.0;
@@ -49,7 +51,8 @@ void DelayedSignal(const Spectrum& spectrum, double delay, Spectrum& work, std::
 
 // A static source: the signal is one period of a periodic source, so one transform of the whole
 // period delays it exactly for every microphone.
-void AddStaticSource(const Scene& scene, const SceneSource& source, const std::vector<double>& signal,
+void AddStaticSource(const Scene& scene, const SceneSource& source,
+                     const std::vector<double>& signal,
                      std::vector<std::vector<double>>& channels) {
   Spectrum spectrum(signal.begin(), signal.end());
   FftInPlace(spectrum, false);
@@ -69,7 +72,8 @@ void AddStaticSource(const Scene& scene, const SceneSource& source, const std::v
 void AddSweepingSource(const Scene& scene, size_t sourceIndex, const std::vector<double>& signal,
                        std::vector<std::vector<double>>& channels) {
   const size_t samples = channels[0].size();
-  const size_t frame = std::max<size_t>(64, NextPowerOfTwo(static_cast<size_t>(scene.sampleRate) / 100));
+  const size_t frame =
+      std::max<size_t>(64, NextPowerOfTwo(static_cast<size_t>(scene.sampleRate) / 100));
   const size_t hop = frame / 2;
   const size_t buffer = NextPowerOfTwo(3 * frame + 2 * MaxDelaySamples(scene));
   const size_t lead = (buffer - frame) / 2;
@@ -77,7 +81,8 @@ void AddSweepingSource(const Scene& scene, size_t sourceIndex, const std::vector
 
   std::vector<double> window(frame);
   for (size_t n = 0; n < frame; ++n) {
-    window[n] = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(frame)));
+    window[n] = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * static_cast<double>(n) /
+                                      static_cast<double>(frame)));
   }
 
   Spectrum spectrum(buffer);
@@ -99,7 +104,8 @@ void AddSweepingSource(const Scene& scene, size_t sourceIndex, const std::vector
       std::vector<double>& channel = channels[static_cast<size_t>(m)];
       for (size_t i = 0; i < buffer; ++i) {
         const long long t = start - static_cast<long long>(lead) + static_cast<long long>(i);
-        if (t >= 0 && t < static_cast<long long>(samples)) channel[static_cast<size_t>(t)] += delayed[i];
+        if (t >= 0 && t < static_cast<long long>(samples))
+          channel[static_cast<size_t>(t)] += delayed[i];
       }
     }
   }
@@ -111,7 +117,8 @@ std::vector<std::vector<double>> RenderScene(const Scene& scene) {
   const double count = std::round(scene.seconds * static_cast<double>(scene.sampleRate));
   if (scene.mics < 1 || scene.sampleRate < 1 || !(count >= 1.0)) return {};
   const size_t samples = static_cast<size_t>(count);
-  std::vector<std::vector<double>> channels(static_cast<size_t>(scene.mics), std::vector<double>(samples, 0.0));
+  std::vector<std::vector<double>> channels(static_cast<size_t>(scene.mics),
+                                            std::vector<double>(samples, 0.0));
 
   // The period of every source signal: longer than the scene by more than the array's delay,
   // so that no microphone hears the start of the period again within the scene.
@@ -119,7 +126,8 @@ std::vector<std::vector<double>> RenderScene(const Scene& scene) {
   std::mt19937 engine(scene.seed);
   for (size_t i = 0; i < scene.sources.size(); ++i) {
     const SceneSource& source = scene.sources[i];
-    const std::vector<double> signal = MakeSourceSignal(source.signal, period, scene.sampleRate, i, engine);
+    const std::vector<double> signal =
+        MakeSourceSignal(source.signal, period, scene.sampleRate, i, engine);
     if (source.startDegrees == source.endDegrees) {
       AddStaticSource(scene, source, signal, channels);
     } else {

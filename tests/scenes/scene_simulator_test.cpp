@@ -30,7 +30,8 @@ double MeasureDelay(const std::vector<double>& a, const std::vector<double>& b, 
 
   // The correlation is real, so the positive bins (doubled) and DC carry all of it.
   auto correlationAt = [&](double lag) {
-    const std::complex<double> turn = std::polar(1.0, 2.0 * std::numbers::pi * lag / static_cast<double>(n));
+    const std::complex<double> turn =
+        std::polar(1.0, 2.0 * std::numbers::pi * lag / static_cast<double>(n));
     std::complex<double> phase = 1.0;
     double sum = cross[0].real();
     for (size_t k = 1; k < n / 2; ++k) {
@@ -44,53 +45,75 @@ double MeasureDelay(const std::vector<double>& a, const std::vector<double>& b, 
   FftInPlace(lags, true);
   int best = 0;
   for (int lag = -maxLag; lag <= maxLag; ++lag) {
-    const size_t i = static_cast<size_t>((lag + static_cast<long long>(n)) % static_cast<long long>(n));
-    const size_t j = static_cast<size_t>((best + static_cast<long long>(n)) % static_cast<long long>(n));
+    const size_t i =
+        static_cast<size_t>((lag + static_cast<long long>(n)) % static_cast<long long>(n));
+    const size_t j =
+        static_cast<size_t>((best + static_cast<long long>(n)) % static_cast<long long>(n));
     if (lags[i].real() > lags[j].real()) best = lag;
   }
   double low = best - 1.0, high = best + 1.0;
   for (int step = 0; step < 30; ++step) {
     const double m1 = low + (high - low) / 3.0, m2 = high - (high - low) / 3.0;
-    if (correlationAt(m1) < correlationAt(m2)) low = m1; else high = m2;
+    if (correlationAt(m1) < correlationAt(m2))
+      low = m1;
+    else
+      high = m2;
   }
   return (low + high) / 2.0;
 }
 
 double ExpectedDelay(const Scene& scene, int32_t m, double degrees) {
-  return m * scene.spacing * std::sin(degrees * std::numbers::pi / 180.0) / kSpeedOfSound * scene.sampleRate;
+  return m * scene.spacing * std::sin(degrees * std::numbers::pi / 180.0) / kSpeedOfSound *
+         scene.sampleRate;
 }
 
 std::vector<double> Slice(const std::vector<double>& x, size_t start, size_t length) {
-  return std::vector<double>(x.begin() + static_cast<long>(start), x.begin() + static_cast<long>(start + length));
+  return std::vector<double>(x.begin() + static_cast<long>(start),
+                             x.begin() + static_cast<long>(start + length));
 }
 
 TEST(SceneFft, MatchesDirectTransform) {
   for (size_t n : {1u, 2u, 8u, 64u, 256u}) {
     Spectrum x(n);
-    for (size_t i = 0; i < n; ++i) x[i] = {std::sin(0.7 * static_cast<double>(i * i) + 0.3), std::cos(1.3 * static_cast<double>(i))};
+    for (size_t i = 0; i < n; ++i)
+      x[i] = {std::sin(0.7 * static_cast<double>(i * i) + 0.3),
+              std::cos(1.3 * static_cast<double>(i))};
     Spectrum fast = x;
     FftInPlace(fast, false);
     double worst = 0.0;
     for (size_t k = 0; k < n; ++k) {
       std::complex<long double> sum = 0.0L;
       for (size_t t = 0; t < n; ++t) {
-        const long double angle = -2.0L * std::numbers::pi_v<long double> * static_cast<long double>(k * t % n) / static_cast<long double>(n);
+        const long double angle = -2.0L * std::numbers::pi_v<long double> *
+                                  static_cast<long double>(k * t % n) / static_cast<long double>(n);
         sum += std::complex<long double>(x[t].real(), x[t].imag()) * std::polar(1.0L, angle);
       }
-      worst = std::max(worst, std::abs(fast[k] - std::complex<double>(static_cast<double>(sum.real()), static_cast<double>(sum.imag()))));
+      worst = std::max(worst,
+                       std::abs(fast[k] - std::complex<double>(static_cast<double>(sum.real()),
+                                                               static_cast<double>(sum.imag()))));
     }
     // Rounding grows with the number of stages; the inputs are of order 1 and N terms add up.
     EXPECT_LT(worst, 1e-13 * static_cast<double>(n)) << n;
     FftInPlace(fast, true);
-    for (size_t i = 0; i < n; ++i) EXPECT_NEAR(std::abs(fast[i] / static_cast<double>(n) - x[i]), 0.0, 1e-13) << n;
+    for (size_t i = 0; i < n; ++i)
+      EXPECT_NEAR(std::abs(fast[i] / static_cast<double>(n) - x[i]), 0.0, 1e-13) << n;
   }
 }
 
 TEST(SceneSimulator, StaticSourceDelaysMatchGeometry) {
-  struct Case { int32_t mics; double spacing; int32_t rate; double degrees; SignalKind kind; };
-  for (const Case c : {Case{4, 0.05, 48000, 30.0, SignalKind::Noise}, Case{4, 0.05, 48000, -45.0, SignalKind::Speech},
-                       Case{2, 0.10, 16000, 70.0, SignalKind::Noise}, Case{8, 0.02, 44100, -10.0, SignalKind::Noise},
-                       Case{3, 0.05, 48000, 20.0, SignalKind::Tone}, Case{4, 0.05, 48000, 0.0, SignalKind::Noise}}) {
+  struct Case {
+    int32_t mics;
+    double spacing;
+    int32_t rate;
+    double degrees;
+    SignalKind kind;
+  };
+  for (const Case c : {Case{4, 0.05, 48000, 30.0, SignalKind::Noise},
+                       Case{4, 0.05, 48000, -45.0, SignalKind::Speech},
+                       Case{2, 0.10, 16000, 70.0, SignalKind::Noise},
+                       Case{8, 0.02, 44100, -10.0, SignalKind::Noise},
+                       Case{3, 0.05, 48000, 20.0, SignalKind::Tone},
+                       Case{4, 0.05, 48000, 0.0, SignalKind::Noise}}) {
     Scene scene;
     scene.mics = c.mics;
     scene.spacing = c.spacing;
@@ -103,7 +126,8 @@ TEST(SceneSimulator, StaticSourceDelaysMatchGeometry) {
     for (int32_t m = 1; m < c.mics; ++m) {
       const double expected = ExpectedDelay(scene, m, c.degrees);
       const int maxLag = static_cast<int>(std::ceil(std::abs(expected))) + 2;
-      EXPECT_NEAR(MeasureDelay(channels[0], channels[static_cast<size_t>(m)], maxLag), expected, 0.02)
+      EXPECT_NEAR(MeasureDelay(channels[0], channels[static_cast<size_t>(m)], maxLag), expected,
+                  0.02)
           << "mics " << c.mics << " angle " << c.degrees << " microphone " << m;
     }
   }
@@ -124,7 +148,9 @@ TEST(SceneSimulator, SweepingSourceDelayFollowsTheAngle) {
     const size_t start = static_cast<size_t>(t * scene.sampleRate) - window / 2;
     const double expected = ExpectedDelay(scene, 3, TrueDirection(scene, 0, t));
     // Within the window the angle moves by about 2.5 degrees; the correlation sees its middle.
-    EXPECT_NEAR(MeasureDelay(Slice(channels[0], start, window), Slice(channels[3], start, window), 24), expected, 0.1)
+    EXPECT_NEAR(
+        MeasureDelay(Slice(channels[0], start, window), Slice(channels[3], start, window), 24),
+        expected, 0.1)
         << "at " << t << " s";
   }
 }
@@ -150,7 +176,8 @@ TEST(SceneSimulator, SensorNoiseHasTheRequestedPower) {
     const double gain = cross / cleanPower;
     double noisePower = 0.0;
     for (size_t m = 0; m < clean.size(); ++m) {
-      for (size_t t = 0; t < clean[m].size(); ++t) noisePower += std::pow(noisy[m][t] - gain * clean[m][t], 2);
+      for (size_t t = 0; t < clean[m].size(); ++t)
+        noisePower += std::pow(noisy[m][t] - gain * clean[m][t], 2);
     }
     const double measured = 10.0 * std::log10(gain * gain * cleanPower / noisePower);
     EXPECT_NEAR(measured, snr, 0.1) << snr;
@@ -171,7 +198,8 @@ TEST(SceneSimulator, SameSeedSameScene) {
   EXPECT_EQ(first, again);
   EXPECT_NE(first, other);
   double peak = 0.0;
-  for (const auto& channel : first) for (double v : channel) peak = std::max(peak, std::abs(v));
+  for (const auto& channel : first)
+    for (double v : channel) peak = std::max(peak, std::abs(v));
   EXPECT_DOUBLE_EQ(peak, 0.5);
 }
 
@@ -182,8 +210,12 @@ TEST(SceneSimulator, SignalKindsHaveTheirCharacter) {
   scene.snrDb = std::numeric_limits<double>::infinity();
   // Short-time power over 10 ms frames: speech has pauses (a loud-to-quiet range above 30 dB),
   // steady noise and a tone do not (below 3 dB).
-  struct Case { SignalKind kind; bool pauses; };
-  for (const Case c : {Case{SignalKind::Noise, false}, Case{SignalKind::Speech, true}, Case{SignalKind::Tone, false}}) {
+  struct Case {
+    SignalKind kind;
+    bool pauses;
+  };
+  for (const Case c : {Case{SignalKind::Noise, false}, Case{SignalKind::Speech, true},
+                       Case{SignalKind::Tone, false}}) {
     scene.sources = {{0.0, 0.0, c.kind}};
     const auto channels = RenderScene(scene);
     double loud = 0.0, quiet = std::numeric_limits<double>::infinity();
@@ -194,7 +226,10 @@ TEST(SceneSimulator, SignalKindsHaveTheirCharacter) {
       quiet = std::min(quiet, power);
     }
     const double rangeDb = 10.0 * std::log10(loud / std::max(quiet, 1e-300));
-    if (c.pauses) EXPECT_GT(rangeDb, 30.0); else EXPECT_LT(rangeDb, 3.0);
+    if (c.pauses)
+      EXPECT_GT(rangeDb, 30.0);
+    else
+      EXPECT_LT(rangeDb, 3.0);
   }
   // The tone sits at 1 kHz: its zero crossings come every half millisecond.
   scene.sources = {{0.0, 0.0, SignalKind::Tone}};
@@ -208,17 +243,26 @@ TEST(SceneSimulator, TrueDirectionMovesLinearly) {
   Scene scene;
   scene.seconds = 8.0;
   scene.sources = {{-60.0, 60.0, SignalKind::Speech}, {20.0, 20.0, SignalKind::Noise}};
-  struct Case { size_t source; double seconds, degrees; };
-  for (const Case c : {Case{0, 0.0, -60.0}, Case{0, 2.0, -30.0}, Case{0, 4.0, 0.0}, Case{0, 8.0, 60.0},
-                       Case{0, 9.0, 60.0}, Case{0, -1.0, -60.0}, Case{1, 3.0, 20.0}}) {
-    EXPECT_DOUBLE_EQ(TrueDirection(scene, c.source, c.seconds), c.degrees) << c.source << " at " << c.seconds;
+  struct Case {
+    size_t source;
+    double seconds, degrees;
+  };
+  for (const Case c :
+       {Case{0, 0.0, -60.0}, Case{0, 2.0, -30.0}, Case{0, 4.0, 0.0}, Case{0, 8.0, 60.0},
+        Case{0, 9.0, 60.0}, Case{0, -1.0, -60.0}, Case{1, 3.0, 20.0}}) {
+    EXPECT_DOUBLE_EQ(TrueDirection(scene, c.source, c.seconds), c.degrees)
+        << c.source << " at " << c.seconds;
   }
   EXPECT_TRUE(std::isnan(TrueDirection(scene, 2, 1.0)));
 }
 
 TEST(SceneSimulator, EmptyForAnImpossibleScene) {
-  struct Case { int32_t mics, rate; double seconds; };
-  for (const Case c : {Case{0, 48000, 1.0}, Case{4, 0, 1.0}, Case{4, 48000, 0.0}, Case{4, 48000, -1.0}}) {
+  struct Case {
+    int32_t mics, rate;
+    double seconds;
+  };
+  for (const Case c :
+       {Case{0, 48000, 1.0}, Case{4, 0, 1.0}, Case{4, 48000, 0.0}, Case{4, 48000, -1.0}}) {
     Scene scene;
     scene.mics = c.mics;
     scene.sampleRate = c.rate;

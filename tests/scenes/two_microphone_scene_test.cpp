@@ -46,7 +46,8 @@ std::vector<SceneCase> SceneTable() {
   for (int32_t mics : {2, 4, 8}) {
     for (double spacing : {0.05, 0.1}) {
       for (int32_t rate : {16000, 48000}) {
-        for (double degrees : {-60.0, -25.0, 0.0, 35.0, 60.0}) cases.push_back({mics, spacing, rate, degrees});
+        for (double degrees : {-60.0, -25.0, 0.0, 35.0, 60.0})
+          cases.push_back({mics, spacing, rate, degrees});
       }
     }
   }
@@ -64,7 +65,9 @@ double Tolerance(const SceneCase& c) {
 
 // Host buffers of the scene at integer full scale, rendered once per scene and duration.
 const std::vector<std::vector<double>>& Recording(const SceneCase& c, double seconds) {
-  static std::map<std::tuple<int32_t, double, int32_t, double, double>, std::vector<std::vector<double>>> cache;
+  static std::map<std::tuple<int32_t, double, int32_t, double, double>,
+                  std::vector<std::vector<double>>>
+      cache;
   auto& channels = cache[{c.mics, c.spacing, c.rate, c.degrees, seconds}];
   if (channels.empty()) {
     scenes::Scene scene;
@@ -84,7 +87,8 @@ const std::vector<std::vector<double>>& Recording(const SceneCase& c, double sec
 }
 
 // Runs the recording through one plug-in instance; returns slot 0 of every frame.
-std::vector<double> Directions(const SceneCase& c, int32_t code, uint8_t prefilter, uint8_t serial, double seconds) {
+std::vector<double> Directions(const SceneCase& c, int32_t code, uint8_t prefilter, uint8_t serial,
+                               double seconds) {
   qvhost::HostAnswers answers;
   answers.bufferLength = kBuffer;
   answers.sampleRate = c.rate;
@@ -101,13 +105,15 @@ std::vector<double> Directions(const SceneCase& c, int32_t code, uint8_t prefilt
   std::vector<double> directions;
   for (int32_t b = 0; b < buffers; ++b) {
     for (int32_t m = 0; m < c.mics; ++m) {
-      const double* from = channels[static_cast<size_t>(m)].data() + static_cast<size_t>(b) * kBuffer;
+      const double* from =
+          channels[static_cast<size_t>(m)].data() + static_cast<size_t>(b) * kBuffer;
       auto& to = serial ? instance->input(0) : instance->input(m);
       std::copy(from, from + kBuffer, to.begin() + (serial ? static_cast<long>(m) * kBuffer : 0));
     }
     EXPECT_EQ(instance->Process(), 1);
     const auto& frames = instance->output(doaPin);
-    for (int32_t f = 0; f < kBuffer / kBlock; ++f) directions.push_back(frames[static_cast<size_t>(4 * f)]);
+    for (int32_t f = 0; f < kBuffer / kBlock; ++f)
+      directions.push_back(frames[static_cast<size_t>(4 * f)]);
   }
   return directions;
 }
@@ -129,25 +135,28 @@ TEST_P(TwoMicrophoneScenes, RecoverTheSourceDirection) {
     const auto serial = Directions(c, method.code, method.prefilter, 1, seconds);
     EXPECT_EQ(parallel, serial) << "layouts differ: " << c.mics << " mics";
     // Settled: the second half of the recording.
-    std::vector<double> settled(parallel.begin() + static_cast<long>(parallel.size() / 2), parallel.end());
+    std::vector<double> settled(parallel.begin() + static_cast<long>(parallel.size() / 2),
+                                parallel.end());
     std::vector<double> sorted = settled;
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
     EXPECT_NEAR(median, c.degrees, Tolerance(c))
-        << "code " << method.code << " prefilter " << int{method.prefilter} << ": " << c.mics << " mics, "
-        << c.spacing << " m, " << c.rate << " Hz, " << c.degrees << " degrees";
+        << "code " << method.code << " prefilter " << int{method.prefilter} << ": " << c.mics
+        << " mics, " << c.spacing << " m, " << c.rate << " Hz, " << c.degrees << " degrees";
     for (double d : settled) errorSum += std::fabs(d - c.degrees);
     frames += static_cast<int32_t>(settled.size());
   }
-  std::printf("code %d prefilter %d: mean absolute error %.3f degrees over %d settled frames\n", method.code,
-              method.prefilter, errorSum / frames, frames);
+  std::printf("code %d prefilter %d: mean absolute error %.3f degrees over %d settled frames\n",
+              method.code, method.prefilter, errorSum / frames, frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCodes, TwoMicrophoneScenes,
-                         ::testing::Values(Method{1, 0}, Method{1, 1}, Method{2, 0}, Method{2, 1}, Method{4, 0},
-                                           Method{4, 1}, Method{64, 0}, Method{64, 1}),
+                         ::testing::Values(Method{1, 0}, Method{1, 1}, Method{2, 0}, Method{2, 1},
+                                           Method{4, 0}, Method{4, 1}, Method{64, 0},
+                                           Method{64, 1}),
                          [](const auto& info) {
-                           return "Code" + std::to_string(info.param.code) + (info.param.prefilter ? "Prefiltered" : "");
+                           return "Code" + std::to_string(info.param.code) +
+                                  (info.param.prefilter ? "Prefiltered" : "");
                          });
 
 // A source that reaches microphone 0 first reads a positive direction, at both sample scales
@@ -168,7 +177,9 @@ TEST(SceneSignConvention, MicrophoneZeroFirstIsPositive) {
     double last = 0.0;
     for (size_t b = 0; b + kBuffer <= channels[0].size(); b += kBuffer) {
       for (int32_t m = 0; m < c.mics; ++m) {
-        for (int32_t i = 0; i < kBuffer; ++i) instance->input(m)[static_cast<size_t>(i)] = gain * channels[static_cast<size_t>(m)][b + static_cast<size_t>(i)];
+        for (int32_t i = 0; i < kBuffer; ++i)
+          instance->input(m)[static_cast<size_t>(i)] =
+              gain * channels[static_cast<size_t>(m)][b + static_cast<size_t>(i)];
       }
       instance->Process();
       last = instance->output(c.mics + 1)[0];

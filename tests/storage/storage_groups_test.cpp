@@ -81,7 +81,8 @@ TEST_F(StorageGroups, InitialContents) {
   ASSERT_TRUE(BuildAllStorage(s, kDefaults));
   for (const Item& item : ItemsOf(s, kDefaults)) {
     // Set-ups, arrays of references, and the windows and baselines checked below.
-    if (item.bytes < 0 || item.references || item.name.rfind("exp", 0) == 0 || item.name == "pairBaselines") {
+    if (item.bytes < 0 || item.references || item.name.rfind("exp", 0) == 0 ||
+        item.name == "pairBaselines") {
       continue;
     }
     std::vector<unsigned char> zero(static_cast<size_t>(item.bytes), 0);
@@ -150,7 +151,8 @@ TEST_F(StorageGroups, BuildsAndReleasesTheGroupsTheyDependOn) {
     ASSERT_TRUE(c.build(s, kDefaults)) << c.what;
     for (Group g : {Microphone, History, Pair, Block, Lag}) {
       const bool expected = std::find(c.present.begin(), c.present.end(), g) != c.present.end();
-      EXPECT_EQ(expected ? GroupPresent(g, kDefaults) : GroupAbsent(g, kDefaults), true) << c.what << " group " << g;
+      EXPECT_EQ(expected ? GroupPresent(g, kDefaults) : GroupAbsent(g, kDefaults), true)
+          << c.what << " group " << g;
     }
     ReleaseAllStorage(s);
     EXPECT_EQ(registry.liveBlocks(), 0) << c.what;
@@ -175,7 +177,8 @@ TEST_F(StorageGroups, BuildsAndReleasesTheGroupsTheyDependOn) {
     c.release(s);  // a second release finds only null references
     for (Group g : {Microphone, History, Pair, Block, Lag}) {
       const bool gone = std::find(c.absent.begin(), c.absent.end(), g) != c.absent.end();
-      EXPECT_EQ(gone ? GroupAbsent(g, kDefaults) : GroupPresent(g, kDefaults), true) << c.what << " group " << g;
+      EXPECT_EQ(gone ? GroupAbsent(g, kDefaults) : GroupPresent(g, kDefaults), true)
+          << c.what << " group " << g;
     }
     ExpectPresentItemsValid(kDefaults);
     ReleaseAllStorage(s);
@@ -224,7 +227,8 @@ TEST_F(StorageGroups, TransformWorkAreasHaveTheSizeTheSetUpsAsk) {
     dsp::RealFftWorkSize(s.realFftSetup, &realBytes);
     dsp::ComplexFftWorkSize(s.complexFftSetup, &complexBytes);
     EXPECT_EQ(s.realFftWork == nullptr ? 0 : registry.SizeOf(s.realFftWork), realBytes) << n;
-    EXPECT_EQ(s.complexFftWork == nullptr ? 0 : registry.SizeOf(s.complexFftWork), complexBytes) << n;
+    EXPECT_EQ(s.complexFftWork == nullptr ? 0 : registry.SizeOf(s.complexFftWork), complexBytes)
+        << n;
     // The set-ups are of length N: a forward transform of an impulse gives the all-ones spectrum.
     std::vector<double> block(static_cast<size_t>(n), 0.0);
     block[0] = 1.0;
@@ -237,11 +241,15 @@ TEST_F(StorageGroups, TransformWorkAreasHaveTheSizeTheSetUpsAsk) {
 TEST_F(StorageGroups, TheBudgetCoversEverythingABuildObtains) {
   // The estimate of a shape is never below what its build really takes, transform set-ups
   // included, so a shape within the budget never exceeds it.
-  const StorageShape shapes[] = {kDefaults, {2, 16, 1, 1, 1, 0.0}, {64, 1024, 127, 3, 2016, 0.01},
-                                 {4, 16384, 13, 5, 6, 0.01}, {8, 65536, 141, 21, 28, 0.05}};
+  const StorageShape shapes[] = {kDefaults,
+                                 {2, 16, 1, 1, 1, 0.0},
+                                 {64, 1024, 127, 3, 2016, 0.01},
+                                 {4, 16384, 13, 5, 6, 0.01},
+                                 {8, 65536, 141, 21, 28, 0.05}};
   for (const StorageShape& shape : shapes) {
     ASSERT_TRUE(BuildAllStorage(s, shape));
-    EXPECT_LE(registry.liveBytes(), StorageBytes(shape)) << shape.numMics << " " << shape.blockLength;
+    EXPECT_LE(registry.liveBytes(), StorageBytes(shape))
+        << shape.numMics << " " << shape.blockLength;
     ReleaseAllStorage(s);
   }
 }
@@ -278,7 +286,8 @@ TEST_F(StorageGroups, ClearingTheMethodStateKeepsEverythingElse) {
   fill(s.logBesselState, 5);
   fill(s.logQuadraticState, 5);
   for (int k = 0; k < 5; ++k) fill(s.smoothedMatrix[k], 16), fill(s.correlationMatrix[k], 16);
-  for (int k = 0; k < 2; ++k) fill(s.noisePowerSpectra[k], n / 2 + 1), fill(s.activePowerSpectra[k], n / 2 + 1);
+  for (int k = 0; k < 2; ++k)
+    fill(s.noisePowerSpectra[k], n / 2 + 1), fill(s.activePowerSpectra[k], n / 2 + 1);
   for (int k = 0; k < 4; ++k) fill(s.cepstrumAverage[k], n), fill(s.channelBuffer[k], 1037);
 
   ClearMethodState(s, kDefaults);
@@ -290,7 +299,8 @@ TEST_F(StorageGroups, ClearingTheMethodStateKeepsEverythingElse) {
   EXPECT_EQ(sum(s.crossSpectrum, n) + sum(s.autoSpectrumA, n) + sum(s.autoSpectrumB, n), 0.0);
   EXPECT_EQ(sum(s.logBesselState, 5) + sum(s.logQuadraticState, 5), 0.0);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(sum(s.smoothedMatrix[k], 16), 0.0) << k;
-  for (int k = 0; k < 2; ++k) EXPECT_EQ(sum(s.noisePowerSpectra[k], 513) + sum(s.activePowerSpectra[k], 513), 0.0);
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(sum(s.noisePowerSpectra[k], 513) + sum(s.activePowerSpectra[k], 513), 0.0);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(sum(s.correlationMatrix[k], 16), 16.0) << k;
   for (int k = 0; k < 4; ++k) EXPECT_EQ(sum(s.cepstrumAverage[k], n), n) << k;
   EXPECT_EQ(sum(s.channelBuffer[0], 1037), 1037.0);

@@ -9,16 +9,16 @@ namespace {
 constexpr int64_t kD = sizeof(double);
 constexpr int64_t kPtr = sizeof(void*);
 
-void AddArrays(std::vector<Item>& items, Group g, const std::string& name, double* const* refs, int32_t count,
-               int64_t length) {
+void AddArrays(std::vector<Item>& items, Group g, const std::string& name, double* const* refs,
+               int32_t count, int64_t length) {
   items.push_back({g, name, refs, count * kPtr, true});
   for (int32_t k = 0; refs != nullptr && k < count; ++k) {
     items.push_back({g, name + "[" + std::to_string(k) + "]", refs[k], length * kD});
   }
 }
 
-std::string Mismatch(const WorkingStorage& s, const StorageShape& shape, const BlockRegistry& registry,
-                     bool requireAll) {
+std::string Mismatch(const WorkingStorage& s, const StorageShape& shape,
+                     const BlockRegistry& registry, bool requireAll) {
   for (const Item& item : ItemsOf(s, shape)) {
     if (item.ref == nullptr) {
       if (requireAll) return item.name + " is absent";
@@ -35,8 +35,8 @@ std::string Mismatch(const WorkingStorage& s, const StorageShape& shape, const B
 }  // namespace
 
 std::vector<Item> ItemsOf(const WorkingStorage& s, const StorageShape& shape) {
-  const int64_t m = shape.numMics, n = shape.blockLength, h = shape.historyLength, k = shape.lagCount,
-                p = shape.pairCount;
+  const int64_t m = shape.numMics, n = shape.blockLength, h = shape.historyLength,
+                k = shape.lagCount, p = shape.pairCount;
   std::vector<Item> items;
   AddArrays(items, Microphone, "channelSpectrum", s.channelSpectrum, shape.numMics, n);
   AddArrays(items, Microphone, "cepstrumAverage", s.cepstrumAverage, shape.numMics, n);
@@ -70,7 +70,8 @@ std::vector<Item> ItemsOf(const WorkingStorage& s, const StorageShape& shape) {
   return items;
 }
 
-std::string PresentItemsMismatch(const WorkingStorage& s, const StorageShape& shape, const BlockRegistry& registry) {
+std::string PresentItemsMismatch(const WorkingStorage& s, const StorageShape& shape,
+                                 const BlockRegistry& registry) {
   return Mismatch(s, shape, registry, false);
 }
 

@@ -25,7 +25,8 @@ struct Item {
 std::vector<Item> ItemsOf(const WorkingStorage& s, const StorageShape& shape);
 
 // Every present item is a live block of its size (an empty string), else the first mismatch.
-std::string PresentItemsMismatch(const WorkingStorage& s, const StorageShape& shape, const BlockRegistry& registry);
+std::string PresentItemsMismatch(const WorkingStorage& s, const StorageShape& shape,
+                                 const BlockRegistry& registry);
 // Every item present and a live block of its size (an empty string), else the first mismatch.
 std::string CompleteStorageMismatch(const WorkingStorage& s, const StorageShape& shape,
                                     const BlockRegistry& registry);

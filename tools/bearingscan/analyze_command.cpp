@@ -20,7 +20,9 @@ class AudioSource : public FrameSource {
   explicit AudioSource(AudioReader& reader) : reader_(reader) {}
   int32_t channels() const override { return reader_.channels(); }
   int64_t frames() const override { return reader_.frames(); }
-  size_t Read(size_t count, std::vector<double>& interleaved) override { return reader_.Read(count, interleaved); }
+  size_t Read(size_t count, std::vector<double>& interleaved) override {
+    return reader_.Read(count, interleaved);
+  }
 
  private:
   AudioReader& reader_;
@@ -37,7 +39,8 @@ int RunAnalyze(const AnalyzeRequest& r) {
   if (format != ".csv" && format != ".json") {
     throw UsageError("--output " + r.output + " must end in .csv or .json");
   }
-  if (!r.plot.empty() && Extension(r.plot) != ".png") throw UsageError("--plot " + r.plot + " must end in .png");
+  if (!r.plot.empty() && Extension(r.plot) != ".png")
+    throw UsageError("--plot " + r.plot + " must end in .png");
 
   AudioReader reader(r.recording);
   if (reader.channels() < 2) {
@@ -72,14 +75,19 @@ int RunAnalyze(const AnalyzeRequest& r) {
 
   if (!r.plot.empty()) {
     const AppliedSettings& s = analysis.settings;
-    const std::string title = "Bearingscan " + MethodNameOf(s.algorithm) + ": " + std::to_string(s.numMics) +
-                              " microphones " + FormatDouble(s.micDistance) + " m apart";
-    PlotDirections(r.plot, title, {PlotSeries{MethodNameOf(s.algorithm), analysis.frames, s.numSources}},
-                   static_cast<double>(s.blockLength) / analysis.sampleRate, ReadTruthFor(r.recording));
+    const std::string title = "Bearingscan " + MethodNameOf(s.algorithm) + ": " +
+                              std::to_string(s.numMics) + " microphones " +
+                              FormatDouble(s.micDistance) + " m apart";
+    PlotDirections(
+        r.plot, title, {PlotSeries{MethodNameOf(s.algorithm), analysis.frames, s.numSources}},
+        static_cast<double>(s.blockLength) / analysis.sampleRate, ReadTruthFor(r.recording));
   }
 
-  std::fprintf(stderr, "bearingscan: %zu blocks analysed, %lld active (direction changed), final directions %s\n",
-               analysis.frames.size(), static_cast<long long>(analysis.changedBlocks), analysis.directionText.c_str());
+  std::fprintf(
+      stderr,
+      "bearingscan: %zu blocks analysed, %lld active (direction changed), final directions %s\n",
+      analysis.frames.size(), static_cast<long long>(analysis.changedBlocks),
+      analysis.directionText.c_str());
   return 0;
 }
 

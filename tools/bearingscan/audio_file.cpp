@@ -12,8 +12,10 @@ namespace bearingscan {
 
 AudioReader::AudioReader(const std::string& path) : path_(path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) throw InputError("cannot read '" + path + "': no such file");
-  if (std::filesystem::is_directory(path, error)) throw InputError("cannot read '" + path + "': it is a directory");
+  if (!std::filesystem::exists(path, error))
+    throw InputError("cannot read '" + path + "': no such file");
+  if (std::filesystem::is_directory(path, error))
+    throw InputError("cannot read '" + path + "': it is a directory");
   SF_INFO info{};
   file_ = sf_open(path.c_str(), SFM_READ, &info);
   if (file_ == nullptr) {
@@ -38,8 +40,8 @@ size_t AudioReader::Read(size_t count, std::vector<double>& out) {
   return static_cast<size_t>(got);
 }
 
-void WriteWav(const std::string& path, const std::vector<std::vector<double>>& channels, int32_t sampleRate,
-              const std::string& comment) {
+void WriteWav(const std::string& path, const std::vector<std::vector<double>>& channels,
+              int32_t sampleRate, const std::string& comment) {
   SafeOutput output(path);
   SF_INFO info{};
   info.samplerate = sampleRate;
@@ -59,9 +61,11 @@ void WriteWav(const std::string& path, const std::vector<std::vector<double>>& c
     const size_t n = std::min(chunk, frames - start);
     interleaved.resize(n * channels.size());
     for (size_t t = 0; t < n; ++t) {
-      for (size_t m = 0; m < channels.size(); ++m) interleaved[t * channels.size() + m] = channels[m][start + t];
+      for (size_t m = 0; m < channels.size(); ++m)
+        interleaved[t * channels.size() + m] = channels[m][start + t];
     }
-    ok = sf_writef_double(file, interleaved.data(), static_cast<sf_count_t>(n)) == static_cast<sf_count_t>(n);
+    ok = sf_writef_double(file, interleaved.data(), static_cast<sf_count_t>(n)) ==
+         static_cast<sf_count_t>(n);
   }
   const std::string problem = ok ? "" : sf_strerror(file);
   if (sf_close(file) != 0 && ok) throw InputError("cannot write '" + path + "': closing failed");

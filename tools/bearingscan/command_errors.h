@@ -8,7 +8,8 @@
 namespace bearingscan {
 
 inline constexpr int kExitUsage = 2;  // an option or value the command cannot accept
-inline constexpr int kExitInput = 1;  // a file that cannot be read or written, or a plug-in that fails
+inline constexpr int kExitInput =
+    1;  // a file that cannot be read or written, or a plug-in that fails
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -25,7 +25,8 @@ scenes::Scene DemoScene() {
   scene.seconds = 8.0;
   scene.snrDb = 30.0;
   scene.seed = 1;
-  scene.sources = {{-60.0, 60.0, scenes::SignalKind::Speech}, {35.0, 35.0, scenes::SignalKind::Speech}};
+  scene.sources = {{-60.0, 60.0, scenes::SignalKind::Speech},
+                   {35.0, 35.0, scenes::SignalKind::Speech}};
   return scene;
 }
 
@@ -35,7 +36,8 @@ const char* const kDemoMethods[] = {"phat", "tde", "mccc"};
 // The true directions at a time, sorted ascending as the plug-in sorts its slots.
 std::vector<double> SortedTruth(const scenes::Scene& scene, double seconds) {
   std::vector<double> truth;
-  for (size_t s = 0; s < scene.sources.size(); ++s) truth.push_back(scenes::TrueDirection(scene, s, seconds));
+  for (size_t s = 0; s < scene.sources.size(); ++s)
+    truth.push_back(scenes::TrueDirection(scene, s, seconds));
   std::sort(truth.begin(), truth.end());
   return truth;
 }
@@ -51,10 +53,12 @@ std::string Cell(double degrees) {
 
 int RunDemo(const DemoRequest& r) {
   const scenes::Scene scene = DemoScene();
-  std::printf("Bearingscan demo: %d microphones %.2f m apart at %d Hz, %.0f s;\n", scene.mics, scene.spacing,
-              scene.sampleRate, scene.seconds);
-  std::printf("a speech-like source sweeping from -60 to +60 degrees and another one still at +35 degrees, SNR %.0f dB.\n\n",
-              scene.snrDb);
+  std::printf("Bearingscan demo: %d microphones %.2f m apart at %d Hz, %.0f s;\n", scene.mics,
+              scene.spacing, scene.sampleRate, scene.seconds);
+  std::printf(
+      "a speech-like source sweeping from -60 to +60 degrees and another one still at +35 degrees, "
+      "SNR %.0f dB.\n\n",
+      scene.snrDb);
   std::fflush(stdout);
   const auto channels = scenes::RenderScene(scene);
 
@@ -114,16 +118,18 @@ int RunDemo(const DemoRequest& r) {
       }
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%s %s %.1f deg", m == 0 ? "" : ",", kDemoMethods[m], count ? sum / count : NAN);
+    std::snprintf(text, sizeof text, "%s %s %.1f deg", m == 0 ? "" : ",", kDemoMethods[m],
+                  count ? sum / count : NAN);
     table << text;
   }
   table << "\n";
   std::cout << table.str() << std::flush;
 
   std::vector<PlotSeries> series;
-  for (size_t m = 0; m < runs.size(); ++m) series.push_back({kDemoMethods[m], runs[m].frames, runs[m].settings.numSources});
-  PlotDirections(r.plot, "Bearingscan demo: 4 microphones 5 cm apart, two sources", series, blockSeconds,
-                 TruthOf(scene));
+  for (size_t m = 0; m < runs.size(); ++m)
+    series.push_back({kDemoMethods[m], runs[m].frames, runs[m].settings.numSources});
+  PlotDirections(r.plot, "Bearingscan demo: 4 microphones 5 cm apart, two sources", series,
+                 blockSeconds, TruthOf(scene));
   std::printf("\npicture: %s\n", std::filesystem::absolute(r.plot).string().c_str());
   return 0;
 }

@@ -18,9 +18,8 @@ constexpr int kHeight = 700;
 enum Colour { kBackground = 0, kInk = 1, kGrid = 2, kTruth = 3, kFirstSeries = 4 };
 constexpr int kSeriesColours = 8;
 constexpr int kPalette[kFirstSeries + kSeriesColours][3] = {
-    {255, 255, 255}, {0, 0, 0}, {215, 215, 215}, {90, 90, 90},
-    {31, 119, 180}, {255, 127, 14}, {44, 160, 44}, {214, 39, 40},
-    {148, 103, 189}, {140, 86, 75}, {227, 119, 194}, {23, 190, 207},
+    {255, 255, 255}, {0, 0, 0},     {215, 215, 215}, {90, 90, 90},  {31, 119, 180},  {255, 127, 14},
+    {44, 160, 44},   {214, 39, 40}, {148, 103, 189}, {140, 86, 75}, {227, 119, 194}, {23, 190, 207},
 };
 
 bool CairoDriverPresent() {
@@ -58,13 +57,16 @@ void DrawTrack(const std::vector<double>& x, const std::vector<double>& y) {
 
 }  // namespace
 
-void PlotDirections(const std::string& path, const std::string& title, const std::vector<PlotSeries>& series,
-                    double blockSeconds, const std::optional<TruthTrack>& truth) {
-  if (!CairoDriverPresent()) throw InputError("cannot write '" + path + "': PLplot's cairo driver (pngcairo) is missing");
+void PlotDirections(const std::string& path, const std::string& title,
+                    const std::vector<PlotSeries>& series, double blockSeconds,
+                    const std::optional<TruthTrack>& truth) {
+  if (!CairoDriverPresent())
+    throw InputError("cannot write '" + path + "': PLplot's cairo driver (pngcairo) is missing");
   SafeOutput output(path);
 
   double duration = 0.0;
-  for (const PlotSeries& s : series) duration = std::max(duration, static_cast<double>(s.frames.size()) * blockSeconds);
+  for (const PlotSeries& s : series)
+    duration = std::max(duration, static_cast<double>(s.frames.size()) * blockSeconds);
   if (truth && !truth->times.empty()) duration = std::max(duration, truth->times.back());
   if (!(duration > 0.0)) duration = 1.0;
 
@@ -72,7 +74,8 @@ void PlotDirections(const std::string& path, const std::string& title, const std
   plsfnam(output.temporaryPath().c_str());
   plspage(0.0, 0.0, kWidth, kHeight, 0, 0);
   plscmap0n(kFirstSeries + kSeriesColours);
-  for (int i = 0; i < kFirstSeries + kSeriesColours; ++i) plscol0(i, kPalette[i][0], kPalette[i][1], kPalette[i][2]);
+  for (int i = 0; i < kFirstSeries + kSeriesColours; ++i)
+    plscol0(i, kPalette[i][0], kPalette[i][1], kPalette[i][2]);
   plinit();
   pladv(0);
   plschr(0.0, 1.0);
@@ -104,14 +107,16 @@ void PlotDirections(const std::string& path, const std::string& title, const std
   int colour = kFirstSeries;
   for (const PlotSeries& s : series) {
     std::vector<double> times(s.frames.size());
-    for (size_t b = 0; b < times.size(); ++b) times[b] = (static_cast<double>(b) + 0.5) * blockSeconds;
+    for (size_t b = 0; b < times.size(); ++b)
+      times[b] = (static_cast<double>(b) + 0.5) * blockSeconds;
     for (int32_t j = 0; j < s.sources; ++j) {
       std::vector<double> track(s.frames.size());
       for (size_t b = 0; b < track.size(); ++b) track[b] = s.frames[b][static_cast<size_t>(j)];
       plcol0(colour);
       plwidth(2.0);
       DrawTrack(times, track);
-      labels.push_back(s.label + (s.sources > 1 ? " slot " + std::to_string(j + 1) : std::string()));
+      labels.push_back(s.label +
+                       (s.sources > 1 ? " slot " + std::to_string(j + 1) : std::string()));
       colours.push_back(colour);
       styles.push_back(1);
       widths.push_back(2.0);
@@ -132,10 +137,11 @@ void PlotDirections(const std::string& path, const std::string& title, const std
     const PLFLT textScale = entries > 4 ? 0.7 : 0.8, textSpacing = entries > 4 ? 1.35 : 1.8;
     plwidth(1.0);
     pllegend(&legendWidth, &legendHeight, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-             PL_POSITION_RIGHT | PL_POSITION_OUTSIDE | PL_POSITION_VIEWPORT, 0.02, 0.0, 0.05, kBackground, kInk, 1, 0, 0,
-             entries, options.data(), 1.0, textScale, textSpacing, 0.0, textColours.data(), texts.data(), zeroInts.data(),
-             zeroInts.data(), zeroFloats.data(), ones.data(), colours.data(), styles.data(), widths.data(),
-             zeroInts.data(), ones.data(), zeroInts.data(), symbols.data());
+             PL_POSITION_RIGHT | PL_POSITION_OUTSIDE | PL_POSITION_VIEWPORT, 0.02, 0.0, 0.05,
+             kBackground, kInk, 1, 0, 0, entries, options.data(), 1.0, textScale, textSpacing, 0.0,
+             textColours.data(), texts.data(), zeroInts.data(), zeroInts.data(), zeroFloats.data(),
+             ones.data(), colours.data(), styles.data(), widths.data(), zeroInts.data(),
+             ones.data(), zeroInts.data(), symbols.data());
   }
   plend();
   output.Commit();

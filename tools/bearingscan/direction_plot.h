@@ -22,7 +22,8 @@ struct PlotSeries {
 // Writes the PNG (1200 x 700 pixels) through a temporary file; throws InputError naming the
 // path when it cannot be written or the cairo driver is missing. `blockSeconds` is the
 // duration of one analysis block.
-void PlotDirections(const std::string& path, const std::string& title, const std::vector<PlotSeries>& series,
-                    double blockSeconds, const std::optional<TruthTrack>& truth);
+void PlotDirections(const std::string& path, const std::string& title,
+                    const std::vector<PlotSeries>& series, double blockSeconds,
+                    const std::optional<TruthTrack>& truth);
 
 }  // namespace bearingscan

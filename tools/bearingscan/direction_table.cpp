@@ -8,7 +8,8 @@ namespace bearingscan {
 namespace {
 
 double BlockStart(const Analysis& a, size_t block) {
-  return static_cast<double>(block) * static_cast<double>(a.settings.blockLength) / static_cast<double>(a.sampleRate);
+  return static_cast<double>(block) * static_cast<double>(a.settings.blockLength) /
+         static_cast<double>(a.sampleRate);
 }
 
 bool IsEmpty(double direction) { return direction == kEmptySlot || !std::isfinite(direction); }
@@ -51,8 +52,8 @@ std::string DirectionsJson(const Analysis& a) {
       << "  \"sources\": " << s.numSources << ",\n"
       << "  \"blocks\": [";
   for (size_t b = 0; b < a.frames.size(); ++b) {
-    out << (b == 0 ? "\n" : ",\n") << "    {\"block\": " << b << ", \"time_s\": " << FormatDouble(BlockStart(a, b))
-        << ", \"directions_deg\": [";
+    out << (b == 0 ? "\n" : ",\n") << "    {\"block\": " << b
+        << ", \"time_s\": " << FormatDouble(BlockStart(a, b)) << ", \"directions_deg\": [";
     for (int32_t j = 0; j < s.numSources; ++j) {
       const double d = a.frames[b][static_cast<size_t>(j)];
       out << (j == 0 ? "" : ", ") << (IsEmpty(d) ? "null" : FormatDouble(d));

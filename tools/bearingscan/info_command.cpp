@@ -45,8 +45,7 @@ std::string KindText(const qvhost::Property& p) {
     case qvhost::kKindTwoTexts:
       out << ", \"" << p.textForOne << "\" = 1, \"" << p.textForZero << "\" = 0";
       break;
-    default:
-      out << ", kind record " << p.kind;
+    default: out << ", kind record " << p.kind;
   }
   return out.str();
 }
@@ -78,9 +77,9 @@ std::string PinLine(qvhost::Instance& instance, int32_t index, int32_t direction
   qvhost::PinFormat format{};
   instance.GetPinFormat(index, direction, &format);
   std::ostringstream out;
-  out << "  " << (direction == 0 ? "input " : "output") << " " << index << "  \"" << instance.PinName(index, direction)
-      << "\"  " << PinTypeName(format.dataType) << ", " << format.values
-      << (format.values == 1 ? " value" : " values") << " per buffer\n";
+  out << "  " << (direction == 0 ? "input " : "output") << " " << index << "  \""
+      << instance.PinName(index, direction) << "\"  " << PinTypeName(format.dataType) << ", "
+      << format.values << (format.values == 1 ? " value" : " values") << " per buffer\n";
   return out.str();
 }
 
@@ -88,7 +87,8 @@ std::string PinLine(qvhost::Instance& instance, int32_t index, int32_t direction
 
 int RunInfo(const InfoRequest& r) {
   if (r.rate < 1) throw UsageError("--rate must be positive");
-  if (r.buffer < 16 || (r.buffer & (r.buffer - 1)) != 0) throw UsageError("--buffer must be a power of two of 16 or more");
+  if (r.buffer < 16 || (r.buffer & (r.buffer - 1)) != 0)
+    throw UsageError("--buffer must be a power of two of 16 or more");
   PluginSession session(r.plugin, r.rate, r.buffer, 16);
   qvhost::Instance& instance = session.instance();
 
@@ -100,15 +100,18 @@ int RunInfo(const InfoRequest& r) {
       << "Properties (" << session.properties().size() << " registered):\n";
   for (const qvhost::Property& p : session.properties()) {
     out << "  " << p.id << "  \"" << p.label << "\"  " << TypeName(p.valueType) << KindText(p)
-        << (p.enabled ? "" : ", read only") << "; value " << CurrentValue(instance, p.id, p.valueType) << "\n";
+        << (p.enabled ? "" : ", read only") << "; value "
+        << CurrentValue(instance, p.id, p.valueType) << "\n";
   }
-  out << "  " << property::kUpdateInterval << "  (not registered: update interval of the matrix methods)  integer; value "
+  out << "  " << property::kUpdateInterval
+      << "  (not registered: update interval of the matrix methods)  integer; value "
       << CurrentValue(instance, property::kUpdateInterval, qvhost::kValueInteger) << "\n";
 
   const AppliedSettings s = session.ReadSettings();
   const int32_t inputs = s.serial ? 1 : s.numMics;
   const int32_t outputs = s.serial ? 3 : s.numMics + 2;
-  out << "\nPins (" << (s.serial ? "serial" : "parallel") << " layout, " << s.numMics << " microphones):\n";
+  out << "\nPins (" << (s.serial ? "serial" : "parallel") << " layout, " << s.numMics
+      << " microphones):\n";
   for (int32_t i = 0; i < inputs; ++i) out << PinLine(instance, i, 0);
   for (int32_t i = 0; i < outputs; ++i) out << PinLine(instance, i, 1);
   std::cout << out.str() << std::flush;

@@ -58,7 +58,8 @@ PluginSession::PluginSession(const std::string& libraryPath, int32_t sampleRate,
   // starts at that block length and reports its own length right after, as a change.
   answers.bufferLength = std::max(hostBuffer, kInitialBlockLength);
   instance_ = library_->Create(answers);
-  if (instance_ == nullptr) throw InputError("the plug-in '" + libraryPath + "' could not create an effect object");
+  if (instance_ == nullptr)
+    throw InputError("the plug-in '" + libraryPath + "' could not create an effect object");
 
   if (hostBuffer != answers.bufferLength) {
     instance_->answers().bufferLength = hostBuffer;
@@ -103,8 +104,8 @@ AppliedSettings PluginSession::Apply(const AnalysisOptions& o, int32_t channels)
 
   const AppliedSettings s = ReadSettings();
   if (s.numMics != mics) {
-    throw InputError("the plug-in did not take " + std::to_string(mics) + " microphones (it reports " +
-                     std::to_string(s.numMics) + ")");
+    throw InputError("the plug-in did not take " + std::to_string(mics) +
+                     " microphones (it reports " + std::to_string(s.numMics) + ")");
   }
   CheckPins(s);
   return s;
@@ -130,16 +131,18 @@ AppliedSettings PluginSession::ReadSettings() {
 void PluginSession::CheckPins(const AppliedSettings& s) {
   qvhost::Instance& p = *instance_;
   if (s.blockLength < 1 || s.numSources < 1 || s.numSources > kMaxSources) {
-    throw InputError("the plug-in reports a block length of " + std::to_string(s.blockLength) + " and " +
-                     std::to_string(s.numSources) + " sources");
+    throw InputError("the plug-in reports a block length of " + std::to_string(s.blockLength) +
+                     " and " + std::to_string(s.numSources) + " sources");
   }
   const int32_t frames = hostBuffer_ / s.blockLength;
   const int32_t inputs = s.serial ? 1 : s.numMics;
-  const size_t inputValues = static_cast<size_t>(hostBuffer_) * static_cast<size_t>(s.serial ? s.numMics : 1);
+  const size_t inputValues =
+      static_cast<size_t>(hostBuffer_) * static_cast<size_t>(s.serial ? s.numMics : 1);
   const int32_t doaPin = s.serial ? 1 : s.numMics;
   bool ok = p.inputBufferCount() >= inputs && p.outputBufferCount() >= doaPin + 2;
   for (int32_t i = 0; ok && i < inputs; ++i) ok = p.input(i).size() == inputValues;
-  ok = ok && p.output(doaPin).size() == static_cast<size_t>(frames) * 4 && !p.output(doaPin + 1).empty();
+  ok = ok && p.output(doaPin).size() == static_cast<size_t>(frames) * 4 &&
+       !p.output(doaPin + 1).empty();
   if (!ok) {
     std::ostringstream text;
     text << "the plug-in announced pins that do not fit " << s.numMics << " microphones, "
@@ -174,7 +177,8 @@ Analysis PluginSession::Run(FrameSource& source, const Progress& progress) {
     const size_t got = source.Read(buffer, interleaved);
     if (got == 0) break;
     for (size_t m = 0; m < mics; ++m) {
-      double* pin = s.serial ? p.input(0).data() + m * buffer : p.input(static_cast<int32_t>(m)).data();
+      double* pin =
+          s.serial ? p.input(0).data() + m * buffer : p.input(static_cast<int32_t>(m)).data();
       for (size_t t = 0; t < buffer; ++t) pin[t] = interleaved[t * channels + m] * fullScale_;
     }
     p.Process();
@@ -183,7 +187,8 @@ Analysis PluginSession::Run(FrameSource& source, const Progress& progress) {
       std::array<double, 4> frame;
       std::copy(doa.begin() + 4 * g, doa.begin() + 4 * g + 4, frame.begin());
       bool changed = false;
-      for (int32_t j = 0; j < s.numSources; ++j) changed = changed || frame[static_cast<size_t>(j)] != previous[static_cast<size_t>(j)];
+      for (int32_t j = 0; j < s.numSources; ++j)
+        changed = changed || frame[static_cast<size_t>(j)] != previous[static_cast<size_t>(j)];
       result.changedBlocks += changed ? 1 : 0;
       previous = frame;
       result.frames.push_back(frame);

@@ -30,7 +30,9 @@ class MemorySource : public FrameSource {
  public:
   explicit MemorySource(const std::vector<std::vector<double>>& channels) : channels_(channels) {}
   int32_t channels() const override { return static_cast<int32_t>(channels_.size()); }
-  int64_t frames() const override { return channels_.empty() ? 0 : static_cast<int64_t>(channels_[0].size()); }
+  int64_t frames() const override {
+    return channels_.empty() ? 0 : static_cast<int64_t>(channels_[0].size());
+  }
   size_t Read(size_t count, std::vector<double>& interleaved) override;
 
  private:
@@ -69,7 +71,8 @@ using Progress = std::function<void(int64_t done, int64_t total)>;
 class PluginSession {
  public:
   // Loads the library and creates the effect object; throws InputError naming the path.
-  PluginSession(const std::string& libraryPath, int32_t sampleRate, int32_t hostBuffer, int32_t fullScaleBits);
+  PluginSession(const std::string& libraryPath, int32_t sampleRate, int32_t hostBuffer,
+                int32_t fullScaleBits);
 
   qvhost::Instance& instance() { return *instance_; }
   const qvhost::DefProps& defProps() const { return defProps_; }

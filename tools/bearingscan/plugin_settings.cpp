@@ -9,13 +9,19 @@ namespace bearingscan {
 
 const std::vector<MethodName>& Methods() {
   static const std::vector<MethodName> methods = {
-      {"gcc", "Generalized Cross-Correlation", 1, "plain cross-correlation of the outer pair; broadband sources in little reverberation"},
-      {"scot", "Smoothed Coherence Transform", 2, "cross-correlation whitened by both auto-spectra; coloured sources"},
+      {"gcc", "Generalized Cross-Correlation", 1,
+       "plain cross-correlation of the outer pair; broadband sources in little reverberation"},
+      {"scot", "Smoothed Coherence Transform", 2,
+       "cross-correlation whitened by both auto-spectra; coloured sources"},
       {"phat", "Phase Transorm", 4, "phase only; sharp peaks, robust to reverberation"},
-      {"eckart", "Eckart Filter Transorm", 64, "weights by learnt signal-to-noise per frequency; steady background noise"},
-      {"tde", "Multichannel Time Delay Estimate Based Method", 16, "combines the delays of every microphone pair; larger arrays"},
-      {"mccc", "Multichannel Cross-Correlation Coefficient", 8, "spatial correlation matrix of all microphones; several sources, noise"},
-      {"entropy", "Minimum Entropy Method", 32, "entropy of the spatial correlation; non-Gaussian sources such as speech"},
+      {"eckart", "Eckart Filter Transorm", 64,
+       "weights by learnt signal-to-noise per frequency; steady background noise"},
+      {"tde", "Multichannel Time Delay Estimate Based Method", 16,
+       "combines the delays of every microphone pair; larger arrays"},
+      {"mccc", "Multichannel Cross-Correlation Coefficient", 8,
+       "spatial correlation matrix of all microphones; several sources, noise"},
+      {"entropy", "Minimum Entropy Method", 32,
+       "entropy of the spatial correlation; non-Gaussian sources such as speech"},
   };
   return methods;
 }
@@ -37,7 +43,8 @@ std::string MethodNameOf(int32_t code) {
 namespace {
 
 template <typename T>
-void CheckRange(const std::optional<T>& value, T low, T high, const std::string& option, const std::string& why) {
+void CheckRange(const std::optional<T>& value, T low, T high, const std::string& option,
+                const std::string& why) {
   if (!value) return;
   if (!(*value >= low && *value <= high)) {
     std::ostringstream text;
@@ -52,12 +59,14 @@ bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 void CheckAnalysisOptions(const AnalysisOptions& o, int32_t channels) {
   if (o.method && FindMethod(*o.method) == nullptr) {
-    throw UsageError("--method " + *o.method + " is not a method (gcc, scot, phat, eckart, tde, mccc, entropy)");
+    throw UsageError("--method " + *o.method +
+                     " is not a method (gcc, scot, phat, eckart, tde, mccc, entropy)");
   }
   if (!o.spacing) throw UsageError("--spacing is required: the microphone spacing in metres");
   if (!(*o.spacing > 0.0)) {
     std::ostringstream text;
-    text << "--spacing " << *o.spacing << " must be positive (metres between neighbouring microphones)";
+    text << "--spacing " << *o.spacing
+         << " must be positive (metres between neighbouring microphones)";
     throw UsageError(text.str());
   }
   CheckRange(o.spacing, 0.0, 100.0, "--spacing", " metres, the plug-in's range");
@@ -71,11 +80,13 @@ void CheckAnalysisOptions(const AnalysisOptions& o, int32_t channels) {
                      " channels, more than the plug-in's 500: choose --mics 2..500");
   }
   if (!IsPowerOfTwo(o.buffer) || o.buffer < 16 || o.buffer > (1 << 20)) {
-    throw UsageError("--buffer " + std::to_string(o.buffer) +
-                     " must be a power of two from 16 to 1048576 (the plug-in processes nothing otherwise)");
+    throw UsageError(
+        "--buffer " + std::to_string(o.buffer) +
+        " must be a power of two from 16 to 1048576 (the plug-in processes nothing otherwise)");
   }
-  CheckRange(o.block, 16, o.buffer, "--block", ", the plug-in's range for a " + std::to_string(o.buffer) +
-                                                   "-sample host buffer (--buffer)");
+  CheckRange(
+      o.block, 16, o.buffer, "--block",
+      ", the plug-in's range for a " + std::to_string(o.buffer) + "-sample host buffer (--buffer)");
   CheckRange(o.sources, 1, kMaxSources, "--sources", ", the plug-in's range");
   CheckRange(o.smoothing, 0.0, 1.0, "--smoothing", ", the plug-in's range");
   CheckRange(o.updateInterval, 1, 200, "--update-interval", ", the plug-in's range");

@@ -13,16 +13,16 @@ namespace bearingscan {
 // Property identifiers of the plug-in.
 namespace property {
 inline constexpr int32_t kNumMics = 0;
-inline constexpr int32_t kLayout = 2;          // boolean: 1 serial, 0 parallel
-inline constexpr int32_t kMicDistance = 3;     // double, metres
+inline constexpr int32_t kLayout = 2;       // boolean: 1 serial, 0 parallel
+inline constexpr int32_t kMicDistance = 3;  // double, metres
 inline constexpr int32_t kAlgorithm = 4;
-inline constexpr int32_t kCepstral = 5;        // boolean
-inline constexpr int32_t kSmoothing = 6;       // double
+inline constexpr int32_t kCepstral = 5;   // boolean
+inline constexpr int32_t kSmoothing = 6;  // double
 inline constexpr int32_t kNumSources = 8;
 inline constexpr int32_t kBlockLength = 9;
-inline constexpr int32_t kDirectionText = 10;  // text, read only
-inline constexpr int32_t kUpdateInterval = 11; // not registered, but settable
-inline constexpr int32_t kPreWhitening = 12;   // boolean
+inline constexpr int32_t kDirectionText = 10;   // text, read only
+inline constexpr int32_t kUpdateInterval = 11;  // not registered, but settable
+inline constexpr int32_t kPreWhitening = 12;    // boolean
 inline constexpr int32_t kCurrentSource = 13;
 }  // namespace property
 

@@ -15,9 +15,11 @@ namespace bearingscan {
 SafeOutput::SafeOutput(std::string target) : target_(std::move(target)) {
   namespace fs = std::filesystem;
   const fs::path path(target_);
-  if (target_.empty() || !path.has_filename()) throw InputError("cannot write '" + target_ + "': not a file name");
+  if (target_.empty() || !path.has_filename())
+    throw InputError("cannot write '" + target_ + "': not a file name");
   std::error_code error;
-  if (fs::is_directory(path, error)) throw InputError("cannot write '" + target_ + "': it is a directory");
+  if (fs::is_directory(path, error))
+    throw InputError("cannot write '" + target_ + "': it is a directory");
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (!fs::is_directory(folder, error)) {
     throw InputError("cannot write '" + target_ + "': no folder " + folder.string());

@@ -25,7 +25,8 @@ TruthTrack TruthOf(const scenes::Scene& scene, double step) {
   for (long i = 0; i <= steps; ++i) {
     const double t = static_cast<double>(i) * step;
     truth.times.push_back(t);
-    for (size_t s = 0; s < scene.sources.size(); ++s) truth.degrees[s].push_back(scenes::TrueDirection(scene, s, t));
+    for (size_t s = 0; s < scene.sources.size(); ++s)
+      truth.degrees[s].push_back(scenes::TrueDirection(scene, s, t));
   }
   return truth;
 }
@@ -78,8 +79,9 @@ std::optional<TruthTrack> ReadTruthFor(const std::string& recordingPath) {
 
 std::string SceneComment(const scenes::Scene& scene) {
   std::ostringstream out;
-  out << "bearingscan scene: " << scene.mics << " microphones " << scene.spacing << " m apart, " << scene.sampleRate
-      << " Hz, " << scene.seconds << " s, SNR " << scene.snrDb << " dB, seed " << scene.seed;
+  out << "bearingscan scene: " << scene.mics << " microphones " << scene.spacing << " m apart, "
+      << scene.sampleRate << " Hz, " << scene.seconds << " s, SNR " << scene.snrDb << " dB, seed "
+      << scene.seed;
   for (size_t s = 0; s < scene.sources.size(); ++s) {
     const scenes::SceneSource& src = scene.sources[s];
     out << "; source " << s + 1 << " " << SignalName(src.signal) << " " << src.startDegrees;

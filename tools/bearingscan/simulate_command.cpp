@@ -23,7 +23,8 @@ double ParseAngle(const std::string& text, const std::string& whole) {
   if (used == 0 || used != text.size() || !std::isfinite(value)) {
     throw UsageError("--source " + whole + " is not ANGLE or ANGLE:ANGLE_END in degrees");
   }
-  if (value < -90.0 || value > 90.0) throw UsageError("--source " + whole + ": angles must lie in -90..90 degrees");
+  if (value < -90.0 || value > 90.0)
+    throw UsageError("--source " + whole + ": angles must lie in -90..90 degrees");
   return value;
 }
 
@@ -45,16 +46,22 @@ scenes::SignalKind ParseSignal(const std::string& name) {
 
 int RunSimulate(const SimulateRequest& r) {
   if (r.output.empty()) throw UsageError("-o SCENE.wav is required");
-  if (std::filesystem::path(r.output).extension() != ".wav") throw UsageError("-o " + r.output + " must end in .wav");
-  if (r.mics < 2 || r.mics > 500) throw UsageError("--mics " + std::to_string(r.mics) + " is outside 2..500, the plug-in's range");
+  if (std::filesystem::path(r.output).extension() != ".wav")
+    throw UsageError("-o " + r.output + " must end in .wav");
+  if (r.mics < 2 || r.mics > 500)
+    throw UsageError("--mics " + std::to_string(r.mics) +
+                     " is outside 2..500, the plug-in's range");
   if (r.spacing == 0.0) throw UsageError("--spacing is required: the microphone spacing in metres");
   if (!(r.spacing > 0.0 && r.spacing <= 100.0)) {
     throw UsageError("--spacing must be positive and at most 100 metres, the plug-in's range");
   }
-  if (r.rate < 1000 || r.rate > 768000) throw UsageError("--rate " + std::to_string(r.rate) + " is outside 1000..768000 Hz");
-  if (!(r.seconds > 0.0 && r.seconds <= 3600.0)) throw UsageError("--seconds must be above 0 and at most 3600");
+  if (r.rate < 1000 || r.rate > 768000)
+    throw UsageError("--rate " + std::to_string(r.rate) + " is outside 1000..768000 Hz");
+  if (!(r.seconds > 0.0 && r.seconds <= 3600.0))
+    throw UsageError("--seconds must be above 0 and at most 3600");
   if (r.sources.empty() || r.sources.size() > 4) {
-    throw UsageError("--source is needed one to four times (" + std::to_string(r.sources.size()) + " given)");
+    throw UsageError("--source is needed one to four times (" + std::to_string(r.sources.size()) +
+                     " given)");
   }
   if (!std::isfinite(r.snrDb)) throw UsageError("--snr must be a number of decibels");
 
@@ -80,8 +87,8 @@ int RunSimulate(const SimulateRequest& r) {
     std::remove(r.output.c_str());
     throw;
   }
-  std::fprintf(stderr, "bearingscan: wrote %s (%d channels, %d Hz, %g s) and %s\n", r.output.c_str(), r.mics, r.rate,
-               r.seconds, truthPath.c_str());
+  std::fprintf(stderr, "bearingscan: wrote %s (%d channels, %d Hz, %g s) and %s\n",
+               r.output.c_str(), r.mics, r.rate, r.seconds, truthPath.c_str());
   return 0;
 }
 

@@ -75,7 +75,8 @@ class Analyze : public ::testing::Test {
   ScratchFolder folder;
 
   void Simulate(const std::vector<std::string>& extra, const std::string& name = "scene.wav") {
-    std::vector<std::string> args = {"simulate", "-o", name, "--mics", "4", "--spacing", "0.05", "--seconds", "2"};
+    std::vector<std::string> args = {"simulate",  "-o",   name,        "--mics", "4",
+                                     "--spacing", "0.05", "--seconds", "2"};
     args.insert(args.end(), extra.begin(), extra.end());
     const Outcome o = RunBearingscan(args, folder.path());
     ASSERT_EQ(o.status, 0) << o.err;
@@ -89,17 +90,24 @@ TEST_F(Analyze, RecoversAStaticSource) {
   // half of the recording (after the smoothing has settled) is held within 1.5 degrees: the
   // outer pair spans about 21 samples at 48 kHz, one sample being 3 degrees near 30, and the
   // methods refine their peaks between whole lags.
-  struct Case { std::string method; double degrees; std::vector<std::string> extra; };
-  for (const Case& c : {Case{"gcc", 30.0, {}}, Case{"phat", -40.0, {}}, Case{"scot", 15.0, {}}, Case{"eckart", -30.0, {}},
-                        Case{"tde", -20.0, {}}, Case{"mccc", 30.0, {}}, Case{"entropy", -40.0, {}},
-                        Case{"mccc", -40.0, {"--prewhiten", "--update-interval", "4"}}, Case{"gcc", 30.0, {"--cepstral"}},
-                        Case{"gcc", 30.0, {"--mics", "3"}}, Case{"tde", -40.0, {"--mics", "2"}},
-                        Case{"gcc", 30.0, {"--full-scale", "32"}}, Case{"tde", 30.0, {"--layout", "serial"}},
-                        Case{"phat", -40.0, {"--buffer", "1024", "--block", "512"}},
-                        Case{"phat", 10.0, {"--buffer", "512"}}}) {
+  struct Case {
+    std::string method;
+    double degrees;
+    std::vector<std::string> extra;
+  };
+  for (const Case& c :
+       {Case{"gcc", 30.0, {}}, Case{"phat", -40.0, {}}, Case{"scot", 15.0, {}},
+        Case{"eckart", -30.0, {}}, Case{"tde", -20.0, {}}, Case{"mccc", 30.0, {}},
+        Case{"entropy", -40.0, {}}, Case{"mccc", -40.0, {"--prewhiten", "--update-interval", "4"}},
+        Case{"gcc", 30.0, {"--cepstral"}}, Case{"gcc", 30.0, {"--mics", "3"}},
+        Case{"tde", -40.0, {"--mics", "2"}}, Case{"gcc", 30.0, {"--full-scale", "32"}},
+        Case{"tde", 30.0, {"--layout", "serial"}},
+        Case{"phat", -40.0, {"--buffer", "1024", "--block", "512"}},
+        Case{"phat", 10.0, {"--buffer", "512"}}}) {
     SCOPED_TRACE(c.method + " at " + std::to_string(c.degrees));
     Simulate({"--source", std::to_string(c.degrees)});
-    std::vector<std::string> args = {"analyze", "scene.wav", "--spacing", "0.05", "--method", c.method};
+    std::vector<std::string> args = {"analyze", "scene.wav", "--spacing",
+                                     "0.05",    "--method",  c.method};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const Outcome o = Run(args);
     ASSERT_EQ(o.status, 0) << o.err;
@@ -113,9 +121,14 @@ TEST_F(Analyze, RecoversAStaticSource) {
 
 TEST_F(Analyze, ReadsTheFormatsLibsndfileReads) {
   Simulate({"--source", "-25"});
-  struct Case { std::string name; int format; };
-  for (const Case& c : {Case{"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}, Case{"pcm24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
-                        Case{"int32.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32}, Case{"scene.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+  struct Case {
+    std::string name;
+    int format;
+  };
+  for (const Case& c : {Case{"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                        Case{"pcm24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                        Case{"int32.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32},
+                        Case{"scene.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
     SCOPED_TRACE(c.name);
     Convert(folder / "scene.wav", folder / c.name, c.format);
     const Outcome o = Run({"analyze", c.name, "--spacing", "0.05"});
@@ -128,7 +141,8 @@ TEST_F(Analyze, ReadsTheFormatsLibsndfileReads) {
 
 TEST_F(Analyze, CsvAndJsonShapes) {
   Simulate({"--source", "-30", "--source", "40"});
-  const Outcome csv = Run({"analyze", "scene.wav", "--spacing", "0.05", "--sources", "2", "--block", "2048"});
+  const Outcome csv =
+      Run({"analyze", "scene.wav", "--spacing", "0.05", "--sources", "2", "--block", "2048"});
   ASSERT_EQ(csv.status, 0) << csv.err;
   const Table t = ParseCsv(csv.out);
   EXPECT_EQ(t.header, (std::vector<std::string>{"block", "time_s", "source1_deg", "source2_deg"}));
@@ -143,19 +157,24 @@ TEST_F(Analyze, CsvAndJsonShapes) {
 
   // The same run written to files: the CSV file holds what stdout held; the JSON carries the
   // same values, digit for digit.
-  ASSERT_EQ(Run({"analyze", "scene.wav", "--spacing", "0.05", "--sources", "2", "--block", "2048", "-o", "out.csv"}).status, 0);
+  ASSERT_EQ(Run({"analyze", "scene.wav", "--spacing", "0.05", "--sources", "2", "--block", "2048",
+                 "-o", "out.csv"})
+                .status,
+            0);
   EXPECT_EQ(ReadFile(folder / "out.csv"), csv.out);
-  const Outcome json = Run({"analyze", "scene.wav", "--spacing", "0.05", "--sources", "2", "--block", "2048", "--output", "out.json"});
+  const Outcome json = Run({"analyze", "scene.wav", "--spacing", "0.05", "--sources", "2",
+                            "--block", "2048", "--output", "out.json"});
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_TRUE(json.out.empty());
   const std::string j = ReadFile(folder / "out.json");
-  for (const char* key : {"\"sample_rate\": 48000", "\"block_length\": 2048", "\"host_buffer\": 4096", "\"method\": \"gcc\"",
-                          "\"microphones\": 4", "\"spacing_m\": 0.05", "\"sources\": 2", "\"blocks\": ["}) {
+  for (const char* key : {"\"sample_rate\": 48000", "\"block_length\": 2048",
+                          "\"host_buffer\": 4096", "\"method\": \"gcc\"", "\"microphones\": 4",
+                          "\"spacing_m\": 0.05", "\"sources\": 2", "\"blocks\": ["}) {
     EXPECT_NE(j.find(key), std::string::npos) << key;
   }
   for (size_t r = 0; r < t.rows.size(); ++r) {
-    const std::string row = "{\"block\": " + std::to_string(r) + ", \"time_s\": " + t.rows[r][1] + ", \"directions_deg\": [" +
-                            t.rows[r][2] + ", " + t.rows[r][3] + "]}";
+    const std::string row = "{\"block\": " + std::to_string(r) + ", \"time_s\": " + t.rows[r][1] +
+                            ", \"directions_deg\": [" + t.rows[r][2] + ", " + t.rows[r][3] + "]}";
     EXPECT_NE(j.find(row), std::string::npos) << row;
   }
   EXPECT_EQ(j.front(), '{');
@@ -164,7 +183,8 @@ TEST_F(Analyze, CsvAndJsonShapes) {
 
 TEST_F(Analyze, PlotIsAPngOfSensibleSize) {
   Simulate({"--source", "-50:50", "--signal", "speech"});
-  const Outcome o = Run({"analyze", "scene.wav", "--spacing", "0.05", "--method", "phat", "--plot", "scene.png"});
+  const Outcome o =
+      Run({"analyze", "scene.wav", "--spacing", "0.05", "--method", "phat", "--plot", "scene.png"});
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string png = ReadFile(folder / "scene.png");
   ASSERT_GT(png.size(), 24u);
@@ -181,7 +201,8 @@ TEST_F(Analyze, DemoPrintsItsTableAndPicture) {
   ASSERT_EQ(o.status, 0) << o.err;
   const std::vector<std::string> lines = Lines(o.out);
   size_t rows = 0;
-  for (const std::string& line : lines) rows += line.size() > 8 && line[7] == ' ' && line[8] == '|' ? 1 : 0;
+  for (const std::string& line : lines)
+    rows += line.size() > 8 && line[7] == ' ' && line[8] == '|' ? 1 : 0;
   EXPECT_EQ(rows, 9u) << o.out;  // the heading and one row per second
   EXPECT_NE(o.out.find("mean absolute error: phat"), std::string::npos) << o.out;
   const std::string png = ReadFile(folder / "demo.png");

@@ -21,8 +21,9 @@ class BadInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new ScratchFolder();
-    const Outcome made = RunBearingscan({"simulate", "-o", "scene.wav", "--mics", "4", "--spacing", "0.05",
-                                         "--seconds", "0.5", "--source", "20"}, folder_->path());
+    const Outcome made = RunBearingscan({"simulate", "-o", "scene.wav", "--mics", "4", "--spacing",
+                                         "0.05", "--seconds", "0.5", "--source", "20"},
+                                        folder_->path());
     ASSERT_EQ(made.status, 0) << made.err;
     WritePcmWav(*folder_ / "mono.wav", 1, 48000, 4800);
     std::ofstream(*folder_ / "notes.wav") << "these are not samples\n";
@@ -41,7 +42,8 @@ class BadInput : public ::testing::Test {
     EXPECT_EQ(o.status, c.status) << shown << "\n" << o.err;
     ASSERT_EQ(o.errLines().size(), 1u) << shown << "\n" << o.err;
     EXPECT_EQ(o.errLines()[0].rfind("bearingscan: ", 0), 0u) << o.err;
-    EXPECT_NE(o.err.find(c.message), std::string::npos) << shown << "\nstderr: " << o.err << "\nwanted: " << c.message;
+    EXPECT_NE(o.err.find(c.message), std::string::npos)
+        << shown << "\nstderr: " << o.err << "\nwanted: " << c.message;
     EXPECT_TRUE(o.out.empty()) << shown << "\n" << o.out;
     std::vector<std::string> after = FolderEntries(folder_->path());
     std::sort(before.begin(), before.end());
@@ -55,10 +57,14 @@ ScratchFolder* BadInput::folder_ = nullptr;
 
 TEST_F(BadInput, UnreadableRecordings) {
   for (const Case& c : {
-           Case{{"analyze", "missing.wav", "--spacing", "0.05"}, 1, "cannot read 'missing.wav': no such file"},
+           Case{{"analyze", "missing.wav", "--spacing", "0.05"},
+                1,
+                "cannot read 'missing.wav': no such file"},
            Case{{"analyze", "notes.wav", "--spacing", "0.05"}, 1, "cannot read 'notes.wav'"},
            Case{{"analyze", ".", "--spacing", "0.05"}, 1, "it is a directory"},
-           Case{{"analyze", "mono.wav", "--spacing", "0.05"}, 1, "'mono.wav' has 1 channel; the plug-in needs at least 2"},
+           Case{{"analyze", "mono.wav", "--spacing", "0.05"},
+                1,
+                "'mono.wav' has 1 channel; the plug-in needs at least 2"},
        }) {
     Expect(c);
   }
@@ -67,21 +73,47 @@ TEST_F(BadInput, UnreadableRecordings) {
 TEST_F(BadInput, OptionsOutsideThePluginsRanges) {
   for (const Case& c : {
            Case{{"analyze", "scene.wav"}, 2, "--spacing is required"},
-           Case{{"analyze", "scene.wav", "--spacing", "-0.05"}, 2, "--spacing -0.05 must be positive"},
+           Case{{"analyze", "scene.wav", "--spacing", "-0.05"},
+                2,
+                "--spacing -0.05 must be positive"},
            Case{{"analyze", "scene.wav", "--spacing", "0"}, 2, "--spacing 0 must be positive"},
            Case{{"analyze", "scene.wav", "--spacing", "150"}, 2, "--spacing 150 is outside 0..100"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--mics", "8"}, 2, "--mics 8 is more than the recording's 4 channels"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--mics", "1"}, 2, "--mics 1 is outside 2..500"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--method", "music"}, 2, "--method music is not a method"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--sources", "5"}, 2, "--sources 5 is outside 1..4"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--smoothing", "1.5"}, 2, "--smoothing 1.5 is outside 0..1"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--block", "8"}, 2, "--block 8 is outside 16..4096"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--block", "8192"}, 2, "--block 8192 is outside 16..4096"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--update-interval", "0"}, 2, "--update-interval 0 is outside 1..200"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--sources", "2", "--source", "3"}, 2, "--source 3 is outside 1..2"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--buffer", "1000"}, 2, "--buffer 1000 must be a power of two"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--layout", "diagonal"}, 2, "--layout diagonal is not a layout"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--full-scale", "24"}, 2, "--full-scale 24 must be 16 or 32"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--mics", "8"},
+                2,
+                "--mics 8 is more than the recording's 4 channels"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--mics", "1"},
+                2,
+                "--mics 1 is outside 2..500"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--method", "music"},
+                2,
+                "--method music is not a method"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--sources", "5"},
+                2,
+                "--sources 5 is outside 1..4"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--smoothing", "1.5"},
+                2,
+                "--smoothing 1.5 is outside 0..1"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--block", "8"},
+                2,
+                "--block 8 is outside 16..4096"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--block", "8192"},
+                2,
+                "--block 8192 is outside 16..4096"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--update-interval", "0"},
+                2,
+                "--update-interval 0 is outside 1..200"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--sources", "2", "--source", "3"},
+                2,
+                "--source 3 is outside 1..2"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--buffer", "1000"},
+                2,
+                "--buffer 1000 must be a power of two"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--layout", "diagonal"},
+                2,
+                "--layout diagonal is not a layout"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--full-scale", "24"},
+                2,
+                "--full-scale 24 must be 16 or 32"},
            Case{{"analyze", "scene.wav", "--spacing", "abc"}, 2, "--spacing"},
            Case{{"analyze"}, 2, "recording is required"},
            Case{{"listen"}, 2, "unknown command 'listen'"},
@@ -92,11 +124,21 @@ TEST_F(BadInput, OptionsOutsideThePluginsRanges) {
 
 TEST_F(BadInput, OutputsThatCannotBeWritten) {
   for (const Case& c : {
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--output", "no/such/folder/out.csv"}, 1, "cannot write 'no/such/folder/out.csv'"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--output", "out.txt"}, 2, "--output out.txt must end in .csv or .json"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--plot", "no/such/folder/p.png"}, 1, "cannot write 'no/such/folder/p.png'"},
-           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--plot", "picture.jpg"}, 2, "--plot picture.jpg must end in .png"},
-           Case{{"simulate", "-o", "no/such/folder/s.wav", "--spacing", "0.05", "--source", "10"}, 1, "cannot write"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--output", "no/such/folder/out.csv"},
+                1,
+                "cannot write 'no/such/folder/out.csv'"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--output", "out.txt"},
+                2,
+                "--output out.txt must end in .csv or .json"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--plot", "no/such/folder/p.png"},
+                1,
+                "cannot write 'no/such/folder/p.png'"},
+           Case{{"analyze", "scene.wav", "--spacing", "0.05", "--plot", "picture.jpg"},
+                2,
+                "--plot picture.jpg must end in .png"},
+           Case{{"simulate", "-o", "no/such/folder/s.wav", "--spacing", "0.05", "--source", "10"},
+                1,
+                "cannot write"},
        }) {
     Expect(c);
   }
@@ -104,20 +146,35 @@ TEST_F(BadInput, OutputsThatCannotBeWritten) {
 
 TEST_F(BadInput, SimulateOptions) {
   for (const Case& c : {
-           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05"}, 2, "--source is needed one to four times"},
-           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "100"}, 2, "angles must lie in -90..90"},
-           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "10:x"}, 2, "--source 10:x is not ANGLE"},
+           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05"},
+                2,
+                "--source is needed one to four times"},
+           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "100"},
+                2,
+                "angles must lie in -90..90"},
+           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "10:x"},
+                2,
+                "--source 10:x is not ANGLE"},
            Case{{"simulate", "-o", "s.wav", "--source", "10"}, 2, "--spacing is required"},
-           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "10", "--signal", "music"}, 2, "--signal music is not a signal"},
-           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "10", "--mics", "1"}, 2, "--mics 1 is outside 2..500"},
-           Case{{"simulate", "-o", "s.flac", "--spacing", "0.05", "--source", "10"}, 2, "must end in .wav"},
+           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "10", "--signal",
+                 "music"},
+                2,
+                "--signal music is not a signal"},
+           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "10", "--mics", "1"},
+                2,
+                "--mics 1 is outside 2..500"},
+           Case{{"simulate", "-o", "s.flac", "--spacing", "0.05", "--source", "10"},
+                2,
+                "must end in .wav"},
        }) {
     Expect(c);
   }
 }
 
 TEST_F(BadInput, PluginThatDoesNotLoad) {
-  Expect(Case{{"analyze", "scene.wav", "--spacing", "0.05", "--plugin", "nothing.so"}, 1, "cannot load the plug-in 'nothing.so'"});
+  Expect(Case{{"analyze", "scene.wav", "--spacing", "0.05", "--plugin", "nothing.so"},
+              1,
+              "cannot load the plug-in 'nothing.so'"});
   Expect(Case{{"info", "--plugin", "notes.wav"}, 1, "cannot load the plug-in 'notes.wav'"});
 }
 

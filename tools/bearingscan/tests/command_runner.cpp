@@ -21,7 +21,8 @@ namespace commandtest {
 std::vector<std::string> Outcome::errLines() const { return Lines(err); }
 
 ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bearingscan-test-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "bearingscan-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
   path_ = pattern;
 }
@@ -95,7 +96,8 @@ std::vector<std::string> SplitCsvRow(const std::string& row) {
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   return names;
 }
 
@@ -121,7 +123,8 @@ void WritePcmWav(const std::string& path, int channels, int rate, int frames) {
   f.write("data", 4);
   PutLittle(f, dataBytes, 4);
   std::mt19937 engine(7);
-  for (int i = 0; i < frames * channels; ++i) PutLittle(f, static_cast<uint32_t>(static_cast<int16_t>(engine() % 2001) - 1000) & 0xffff, 2);
+  for (int i = 0; i < frames * channels; ++i)
+    PutLittle(f, static_cast<uint32_t>(static_cast<int16_t>(engine() % 2001) - 1000) & 0xffff, 2);
 }
 
 }  // namespace commandtest

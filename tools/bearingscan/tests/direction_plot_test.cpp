@@ -24,8 +24,8 @@ uint32_t BigEndian(const std::string& bytes, size_t at) {
 std::vector<std::array<double, 4>> SweepFrames(size_t blocks, int32_t sources) {
   std::vector<std::array<double, 4>> frames(blocks);
   for (size_t b = 0; b < blocks; ++b) {
-    frames[b] = {-60.0 + 120.0 * static_cast<double>(b) / static_cast<double>(blocks), sources > 1 ? 35.0 : kEmptySlot,
-                 kEmptySlot, kEmptySlot};
+    frames[b] = {-60.0 + 120.0 * static_cast<double>(b) / static_cast<double>(blocks),
+                 sources > 1 ? 35.0 : kEmptySlot, kEmptySlot, kEmptySlot};
   }
   return frames;
 }
@@ -34,12 +34,18 @@ TEST(DirectionPlot, WritesAPngOfTheStatedSize) {
   commandtest::ScratchFolder folder;
   scenes::Scene scene;
   scene.seconds = 8.0;
-  scene.sources = {{-60.0, 60.0, scenes::SignalKind::Speech}, {35.0, 35.0, scenes::SignalKind::Noise}};
-  struct Case { int32_t sources; bool withTruth; size_t series; };
+  scene.sources = {{-60.0, 60.0, scenes::SignalKind::Speech},
+                   {35.0, 35.0, scenes::SignalKind::Noise}};
+  struct Case {
+    int32_t sources;
+    bool withTruth;
+    size_t series;
+  };
   for (const Case c : {Case{1, false, 1}, Case{2, true, 1}, Case{2, true, 3}}) {
     const std::string path = folder / "plot.png";
     std::vector<PlotSeries> series;
-    for (size_t s = 0; s < c.series; ++s) series.push_back({"method " + std::to_string(s), SweepFrames(375, c.sources), c.sources});
+    for (size_t s = 0; s < c.series; ++s)
+      series.push_back({"method " + std::to_string(s), SweepFrames(375, c.sources), c.sources});
     PlotDirections(path, "test", series, 1024.0 / 48000.0,
                    c.withTruth ? std::optional<TruthTrack>(TruthOf(scene)) : std::nullopt);
     const std::string png = commandtest::ReadFile(path);

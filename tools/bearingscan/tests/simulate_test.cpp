@@ -13,13 +13,27 @@ namespace commandtest {
 namespace {
 
 TEST(Simulate, WritesTheRecordingAndItsTruth) {
-  struct Case { std::vector<std::string> extra; int mics, rate; double seconds; std::vector<std::pair<double, double>> sources;
-                std::string comment; };
-  for (const Case& c : {Case{{"--source", "-60:60", "--signal", "speech"}, 4, 48000, 2.0, {{-60.0, 60.0}},
+  struct Case {
+    std::vector<std::string> extra;
+    int mics, rate;
+    double seconds;
+    std::vector<std::pair<double, double>> sources;
+    std::string comment;
+  };
+  for (const Case& c : {Case{{"--source", "-60:60", "--signal", "speech"},
+                             4,
+                             48000,
+                             2.0,
+                             {{-60.0, 60.0}},
                              "source 1 speech -60 to 60 deg"},
-                        Case{{"--source", "20", "--source", "-35", "--mics", "6", "--rate", "16000", "--seconds", "1.5",
-                              "--snr", "10", "--signal", "tone"}, 6, 16000, 1.5, {{20.0, 20.0}, {-35.0, -35.0}},
-                             "6 microphones 0.05 m apart, 16000 Hz, 1.5 s, SNR 10 dB, seed 1; source 1 tone 20 deg; source 2 tone -35 deg"}}) {
+                        Case{{"--source", "20", "--source", "-35", "--mics", "6", "--rate", "16000",
+                              "--seconds", "1.5", "--snr", "10", "--signal", "tone"},
+                             6,
+                             16000,
+                             1.5,
+                             {{20.0, 20.0}, {-35.0, -35.0}},
+                             "6 microphones 0.05 m apart, 16000 Hz, 1.5 s, SNR 10 dB, seed 1; "
+                             "source 1 tone 20 deg; source 2 tone -35 deg"}}) {
     ScratchFolder folder;
     std::vector<std::string> args = {"simulate", "-o", "scene.wav", "--spacing", "0.05"};
     if (c.mics == 4) args.insert(args.end(), {"--seconds", "2"});
@@ -48,7 +62,8 @@ TEST(Simulate, WritesTheRecordingAndItsTruth) {
     const std::vector<std::string> lines = Lines(ReadFile(folder / "scene.truth.csv"));
     ASSERT_EQ(lines.size(), static_cast<size_t>(std::lround(c.seconds * 100)) + 2);
     std::string header = "time_s";
-    for (size_t s = 0; s < c.sources.size(); ++s) header += ",source" + std::to_string(s + 1) + "_deg";
+    for (size_t s = 0; s < c.sources.size(); ++s)
+      header += ",source" + std::to_string(s + 1) + "_deg";
     EXPECT_EQ(lines[0], header);
     for (size_t i = 1; i < lines.size(); ++i) {
       const std::vector<std::string> cells = SplitCsvRow(lines[i]);
@@ -57,7 +72,8 @@ TEST(Simulate, WritesTheRecordingAndItsTruth) {
       EXPECT_NEAR(t, static_cast<double>(i - 1) * 0.01, 1e-12);
       for (size_t s = 0; s < c.sources.size(); ++s) {
         const auto [start, end] = c.sources[s];
-        EXPECT_NEAR(std::strtod(cells[s + 1].c_str(), nullptr), start + (end - start) * t / c.seconds, 1e-9);
+        EXPECT_NEAR(std::strtod(cells[s + 1].c_str(), nullptr),
+                    start + (end - start) * t / c.seconds, 1e-9);
       }
     }
   }
@@ -66,8 +82,9 @@ TEST(Simulate, WritesTheRecordingAndItsTruth) {
 TEST(Simulate, SameSeedSameRecording) {
   ScratchFolder folder;
   auto make = [&](const std::string& name, const std::string& seed) {
-    const Outcome o = RunBearingscan({"simulate", "-o", name, "--spacing", "0.04", "--seconds", "0.5", "--source", "10:-10",
-                                      "--seed", seed}, folder.path());
+    const Outcome o = RunBearingscan({"simulate", "-o", name, "--spacing", "0.04", "--seconds",
+                                      "0.5", "--source", "10:-10", "--seed", seed},
+                                     folder.path());
     ASSERT_EQ(o.status, 0) << o.err;
   };
   make("a.wav", "5");
