@@ -1,5 +1,5 @@
 # The two commands of the project. `make test` and `make demo` do all set-up themselves.
-.PHONY: all deps test test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows build-release build-windows dll bench demo clean
+.PHONY: all deps test test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows build-release build-windows dll bench record-frames demo clean
 
 all: build-release
 
@@ -56,6 +56,13 @@ build-release: deps
 # analysed by three methods, a table of estimated against true directions, and a picture.
 demo: build-release
 	build/release/tools/bearingscan/bearingscan demo --plot build/demo.png
+
+# Rewrites the record of every method's frames (tests/recorded_frames/frames.txt) from the debug
+# build and prints the frames that moved; for a deliberate change of results only.
+record-frames:
+	cmake --preset debug
+	cmake --build --preset debug --target recorded_frames_tests
+	build/debug/tests/recorded_frames/recorded_frames_tests --record
 
 bench: build-release
 	bash scripts/run-benchmarks build/release
