@@ -1,10 +1,14 @@
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "audio_file.h"
 #include "command_errors.h"
+#include "command_line.h"
 #include "commands.h"
+#include "option_values.h"
 #include "direction_plot.h"
 #include "direction_table.h"
 #include "plugin_session.h"
@@ -89,6 +93,68 @@ int RunAnalyze(const AnalyzeRequest& r) {
       analysis.frames.size(), static_cast<long long>(analysis.changedBlocks),
       analysis.directionText.c_str());
   return 0;
+}
+
+}  // namespace bearingscan
+
+namespace bearingscan {
+
+Subcommand AddAnalyzeCommand(CLI::App& app) {
+  auto request = std::make_shared<AnalyzeRequest>();
+  request->plugin = DefaultPluginPath();
+  AnalyzeRequest& r = *request;
+  AnalysisOptions& o = r.options;
+  CLI::App* c =
+      app.add_subcommand("analyze", "analyse a recording (one direction per source per block)");
+  c->footer(
+      "Directions are in degrees from -90 to +90: 0 at broadside, positive when the sound reaches "
+      "microphone 0 (the first channel) first. The plug-in takes sound to travel at 343.7 m/s.\n");
+  AddTextOption(*c, "recording", r.recording, "the recording (WAV, FLAC, AIFF, ...)", "FILE")
+      ->required();
+  AddNumberOption(*c, "--spacing", o.spacing,
+                  "metres between neighbouring microphones, above 0 and at most 100 (required: a "
+                  "wrong spacing gives wrong angles)");
+  AddTextOption(*c, "--method", o.method,
+                "gcc, scot, phat, eckart, tde, mccc or entropy (default gcc, the plug-in's)",
+                "NAME");
+  AddWholeNumberOption(*c, "--mics", o.mics,
+                       "microphones used, the first N channels, 2 to 500 (default: every channel)");
+  AddWholeNumberOption(*c, "--block", o.block,
+                       "analysis block length in samples, a power of two from 16 to the host "
+                       "buffer (default 1024)");
+  AddWholeNumberOption(*c, "--sources", o.sources,
+                       "number of sources reported, 1 to 4 (default 1)");
+  AddNumberOption(*c, "--smoothing", o.smoothing,
+                  "weight of each new direction against the previous one, 0 to 1 (default 0.95; 0 "
+                  "keeps the first direction forever)");
+  AddWholeNumberOption(*c, "--update-interval", o.updateInterval,
+                       "mccc and entropy: update the matrices every U-th sample, 1 to 200 "
+                       "(default 1)");
+  AddTextOption(*c, "--layout", o.layout,
+                "the plug-in's pins: parallel (one per microphone) or serial (one for all) "
+                "(default parallel)",
+                "NAME");
+  AddWholeNumberOption(*c, "--source", o.source,
+                       "the source the plug-in puts on its single-value pin, 1 to --sources "
+                       "(default 1); the table shows every source whatever it is");
+  c->add_flag("--prewhiten", o.preWhitening,
+              "pre-whiten the inputs (mccc and entropy; default off)");
+  c->add_flag("--cepstral", o.cepstral,
+              "cepstral pre-filtering of the outer microphones (default off)");
+  AddWholeNumberOption(*c, "--buffer", o.buffer,
+                       "host buffer length in samples, a power of two from 16 to 1048576 "
+                       "(default 4096)");
+  AddWholeNumberOption(*c, "--full-scale", o.fullScale,
+                       "sample scale in bits the host delivers: 16 (samples x 32768, default) or "
+                       "32 (x 2^31)");
+  AddTextOption(*c, "-o,--output", r.output,
+                "write the table to FILE.csv or FILE.json (default: CSV on standard output)",
+                "FILE");
+  AddTextOption(*c, "--plot", r.plot, "draw direction against time into FILE.png (default none)",
+                "FILE");
+  AddTextOption(*c, "--plugin", r.plugin,
+                "the plug-in library (default: the one beside this program)", "FILE");
+  return {c, [request] { return RunAnalyze(*request); }};
 }
 
 }  // namespace bearingscan

@@ -1,12 +1,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 
 #include "command_errors.h"
+#include "command_line.h"
 #include "commands.h"
+#include "option_values.h"
 #include "direction_plot.h"
 #include "plugin_session.h"
 #include "scene_simulator.h"
@@ -132,6 +135,22 @@ int RunDemo(const DemoRequest& r) {
                  blockSeconds, TruthOf(scene));
   std::printf("\npicture: %s\n", std::filesystem::absolute(r.plot).string().c_str());
   return 0;
+}
+
+}  // namespace bearingscan
+
+namespace bearingscan {
+
+Subcommand AddDemoCommand(CLI::App& app) {
+  auto request = std::make_shared<DemoRequest>();
+  request->plugin = DefaultPluginPath();
+  DemoRequest& r = *request;
+  CLI::App* c =
+      app.add_subcommand("demo", "simulate a two-source scene, analyse it with three methods");
+  AddTextOption(*c, "--plot", r.plot, "the picture to write (default demo.png)", "FILE");
+  AddTextOption(*c, "--plugin", r.plugin,
+                "the plug-in library (default: the one beside this program)", "FILE");
+  return {c, [request] { return RunDemo(*request); }};
 }
 
 }  // namespace bearingscan

@@ -1,9 +1,12 @@
 #include <cstdio>
+#include <memory>
 #include <iostream>
 #include <sstream>
 
 #include "command_errors.h"
+#include "command_line.h"
 #include "commands.h"
+#include "option_values.h"
 #include "direction_table.h"
 #include "plugin_session.h"
 
@@ -116,6 +119,23 @@ int RunInfo(const InfoRequest& r) {
   for (int32_t i = 0; i < outputs; ++i) out << PinLine(instance, i, 1);
   std::cout << out.str() << std::flush;
   return 0;
+}
+
+}  // namespace bearingscan
+
+namespace bearingscan {
+
+Subcommand AddInfoCommand(CLI::App& app) {
+  auto request = std::make_shared<InfoRequest>();
+  request->plugin = DefaultPluginPath();
+  InfoRequest& r = *request;
+  CLI::App* c = app.add_subcommand("info", "the plug-in's name, properties and pins");
+  AddTextOption(*c, "--plugin", r.plugin,
+                "the plug-in library (default: the one beside this program)", "FILE");
+  AddWholeNumberOption(*c, "--rate", r.rate, "the host's sampling rate in Hz (default 48000)");
+  AddWholeNumberOption(*c, "--buffer", r.buffer,
+                       "the host's buffer length in samples (default 4096)");
+  return {c, [request] { return RunInfo(*request); }};
 }
 
 }  // namespace bearingscan

@@ -1,10 +1,13 @@
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 
 #include "audio_file.h"
 #include "command_errors.h"
+#include "command_line.h"
 #include "commands.h"
+#include "option_values.h"
 #include "safe_output.h"
 #include "scene_simulator.h"
 #include "scene_truth.h"
@@ -90,6 +93,35 @@ int RunSimulate(const SimulateRequest& r) {
   std::fprintf(stderr, "bearingscan: wrote %s (%d channels, %d Hz, %g s) and %s\n",
                r.output.c_str(), r.mics, r.rate, r.seconds, truthPath.c_str());
   return 0;
+}
+
+}  // namespace bearingscan
+
+namespace bearingscan {
+
+Subcommand AddSimulateCommand(CLI::App& app) {
+  auto request = std::make_shared<SimulateRequest>();
+  SimulateRequest& r = *request;
+  CLI::App* c =
+      app.add_subcommand("simulate", "simulate a recording of plane waves on a linear array");
+  c->footer(
+      "Angles are in degrees from -90 to +90: 0 at broadside, positive when the sound reaches "
+      "microphone 0 first. Sound travels at 343.7 m/s, as the plug-in assumes.\n");
+  AddTextOption(*c, "-o,--output", r.output,
+                "the recording to write (.wav); its truth goes beside it", "FILE")
+      ->required();
+  AddWholeNumberOption(*c, "--mics", r.mics, "microphones, 2 to 500 (default 4)");
+  AddNumberOption(*c, "--spacing", r.spacing,
+                  "metres between neighbouring microphones, at most 100 (required)");
+  AddWholeNumberOption(*c, "--rate", r.rate, "sampling rate in Hz, 1000 to 768000 (default 48000)");
+  AddNumberOption(*c, "--seconds", r.seconds, "duration in seconds, at most 3600 (default 4)");
+  c->add_option("--source", r.sources,
+                "ANGLE or ANGLE:ANGLE_END in degrees (a sweep), one to four times")
+      ->type_name("ANGLE");
+  AddNumberOption(*c, "--snr", r.snrDb, "source over sensor-noise power in dB (default 30)");
+  AddTextOption(*c, "--signal", r.signal, "noise, speech or tone (default noise)", "NAME");
+  AddWholeNumberOption(*c, "--seed", r.seed, "random seed (default 1)");
+  return {c, [request] { return RunSimulate(*request); }};
 }
 
 }  // namespace bearingscan
