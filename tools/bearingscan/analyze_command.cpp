@@ -99,26 +99,17 @@ int RunAnalyze(const AnalyzeRequest& r) {
 
 namespace bearingscan {
 
-Subcommand AddAnalyzeCommand(CLI::App& app) {
-  auto request = std::make_shared<AnalyzeRequest>();
-  request->plugin = DefaultPluginPath();
-  AnalyzeRequest& r = *request;
-  AnalysisOptions& o = r.options;
-  CLI::App* c =
-      app.add_subcommand("analyze", "analyse a recording (one direction per source per block)");
-  c->footer(
-      "Directions are in degrees from -90 to +90: 0 at broadside, positive when the sound reaches "
-      "microphone 0 (the first channel) first. The plug-in takes sound to travel at 343.7 m/s.\n");
-  AddTextOption(*c, "recording", r.recording, "the recording (WAV, FLAC, AIFF, ...)", "FILE")
-      ->required();
+void AddPluginOptions(CLI::App& command, AnalysisOptions& o) {
+  CLI::App* c = &command;
   AddNumberOption(*c, "--spacing", o.spacing,
                   "metres between neighbouring microphones, above 0 and at most 100 (required: a "
                   "wrong spacing gives wrong angles)");
   AddTextOption(*c, "--method", o.method,
                 "gcc, scot, phat, eckart, tde, mccc or entropy (default gcc, the plug-in's)",
                 "NAME");
-  AddWholeNumberOption(*c, "--mics", o.mics,
-                       "microphones used, the first N channels, 2 to 500 (default: every channel)");
+  AddWholeNumberOption(
+      *c, "--mics", o.mics,
+      "microphones used, the first N channels (live: ports), 2 to 500 (default: every channel)");
   AddWholeNumberOption(*c, "--block", o.block,
                        "analysis block length in samples, a power of two from 16 to the host "
                        "buffer (default 1024)");
@@ -147,6 +138,20 @@ Subcommand AddAnalyzeCommand(CLI::App& app) {
   AddWholeNumberOption(*c, "--full-scale", o.fullScale,
                        "sample scale in bits the host delivers: 16 (samples x 32768, default) or "
                        "32 (x 2^31)");
+}
+
+Subcommand AddAnalyzeCommand(CLI::App& app) {
+  auto request = std::make_shared<AnalyzeRequest>();
+  request->plugin = DefaultPluginPath();
+  AnalyzeRequest& r = *request;
+  CLI::App* c =
+      app.add_subcommand("analyze", "analyse a recording (one direction per source per block)");
+  c->footer(
+      "Directions are in degrees from -90 to +90: 0 at broadside, positive when the sound reaches "
+      "microphone 0 (the first channel) first. The plug-in takes sound to travel at 343.7 m/s.\n");
+  AddTextOption(*c, "recording", r.recording, "the recording (WAV, FLAC, AIFF, ...)", "FILE")
+      ->required();
+  AddPluginOptions(*c, r.options);
   AddTextOption(*c, "-o,--output", r.output,
                 "write the table to FILE.csv or FILE.json (default: CSV on standard output)",
                 "FILE");

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "plugin_settings.h"
+
 namespace bearingscan {
 
 struct Subcommand {
@@ -17,5 +19,11 @@ Subcommand AddAnalyzeCommand(CLI::App& app);
 Subcommand AddSimulateCommand(CLI::App& app);
 Subcommand AddDemoCommand(CLI::App& app);
 Subcommand AddInfoCommand(CLI::App& app);
+Subcommand AddLiveCommand(CLI::App& app);
+
+// The options that set the plug-in, shared by every command that runs it over audio: --spacing,
+// --method, --mics, --block, --sources, --smoothing, --update-interval, --layout, --source,
+// --prewhiten, --cepstral, --buffer and --full-scale.
+void AddPluginOptions(CLI::App& command, AnalysisOptions& options);
 
 }  // namespace bearingscan

@@ -1,7 +1,8 @@
 #pragma once
-// The four commands. Each returns the exit status; failures throw UsageError or InputError.
+// The commands. Each returns the exit status; failures throw UsageError or InputError.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,18 @@ struct InfoRequest {
   int32_t buffer = 4096;
 };
 int RunInfo(const InfoRequest& request);
+
+struct LiveRequest {
+  AnalysisOptions options;
+  std::string ports;    // a JACK port pattern, or
+  std::string connect;  // a comma-separated list of JACK output ports
+  std::optional<double> seconds;
+  std::string display = "auto";  // lines, bars, none or auto
+  std::string output;            // "" for none
+  std::string plot;              // "" for none
+  std::string plugin;
+  std::string clientName = "bearingscan";
+};
+int RunLive(const LiveRequest& request);
 
 }  // namespace bearingscan

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   std::vector<Subcommand> commands;
   try {
     commands = {AddAnalyzeCommand(app), AddSimulateCommand(app), AddDemoCommand(app),
-                AddInfoCommand(app)};
+                AddInfoCommand(app), AddLiveCommand(app)};
   } catch (const CLI::Error& e) {
     return Fail(std::string("internal error in the options: ") + e.what(), kExitInput);
   }

@@ -151,53 +151,55 @@ void PluginSession::CheckPins(const AppliedSettings& s) {
   }
 }
 
+void AppendFrame(Analysis& a, const double* slots) {
+  std::array<double, 4> frame;
+  std::copy(slots, slots + 4, frame.begin());
+  const std::array<double, 4> previous =
+      a.frames.empty() ? std::array<double, 4>{0.0, 0.0, 0.0, 0.0} : a.frames.back();
+  bool changed = false;
+  for (int32_t j = 0; j < a.settings.numSources; ++j)
+    changed = changed || frame[static_cast<size_t>(j)] != previous[static_cast<size_t>(j)];
+  a.changedBlocks += changed ? 1 : 0;
+  a.frames.push_back(frame);
+}
+
+const AppliedSettings& PluginSession::Start() {
+  streaming_ = ReadSettings();
+  CheckPins(streaming_);
+  instance_->Reset();
+  return streaming_;
+}
+
+std::string PluginSession::DirectionText() { return instance_->GetText(property::kDirectionText); }
+
 Analysis PluginSession::Run(FrameSource& source, const Progress& progress) {
-  qvhost::Instance& p = *instance_;
   Analysis result;
   result.sampleRate = sampleRate_;
   result.hostBuffer = hostBuffer_;
-  result.settings = ReadSettings();
+  result.settings = Start();
   const AppliedSettings& s = result.settings;
-  CheckPins(s);
 
   const size_t buffer = static_cast<size_t>(hostBuffer_);
-  const size_t mics = static_cast<size_t>(s.numMics);
   const size_t channels = static_cast<size_t>(source.channels());
-  const int32_t framesPerBuffer = hostBuffer_ / s.blockLength;
+  const int32_t perBuffer = framesPerBuffer();
   const int64_t total = source.frames();
   const int64_t blocksWanted = total / s.blockLength;
-  const int32_t doaPin = s.serial ? 1 : s.numMics;
 
-  p.Reset();
-  std::array<double, 4> previous{0.0, 0.0, 0.0, 0.0};
   std::vector<double> interleaved;
   int64_t done = 0;
   int64_t block = 0;
   while (done < total) {
     const size_t got = source.Read(buffer, interleaved);
     if (got == 0) break;
-    for (size_t m = 0; m < mics; ++m) {
-      double* pin =
-          s.serial ? p.input(0).data() + m * buffer : p.input(static_cast<int32_t>(m)).data();
-      for (size_t t = 0; t < buffer; ++t) pin[t] = interleaved[t * channels + m] * fullScale_;
-    }
-    p.Process();
-    const std::vector<double>& doa = p.output(doaPin);
-    for (int32_t g = 0; g < framesPerBuffer && block < blocksWanted; ++g, ++block) {
-      std::array<double, 4> frame;
-      std::copy(doa.begin() + 4 * g, doa.begin() + 4 * g + 4, frame.begin());
-      bool changed = false;
-      for (int32_t j = 0; j < s.numSources; ++j)
-        changed = changed || frame[static_cast<size_t>(j)] != previous[static_cast<size_t>(j)];
-      result.changedBlocks += changed ? 1 : 0;
-      previous = frame;
-      result.frames.push_back(frame);
-    }
-    result.sourceDirection.push_back(p.output(doaPin + 1)[0]);
+    const double* doa = ProcessBuffer(
+        [&](int32_t m, size_t t) { return interleaved[t * channels + static_cast<size_t>(m)]; });
+    for (int32_t g = 0; g < perBuffer && block < blocksWanted; ++g, ++block)
+      AppendFrame(result, doa + 4 * g);
+    result.sourceDirection.push_back(SourceDirection());
     done += static_cast<int64_t>(got);
     if (progress) progress(std::min(done, total), total);
   }
-  result.directionText = p.GetText(property::kDirectionText);
+  result.directionText = DirectionText();
   return result;
 }
 

@@ -65,6 +65,10 @@ struct Analysis {
   std::string directionText;                  // the direction text after the last buffer
 };
 
+// Appends one frame of four slots from the DOA pin and counts it as changed when any reported
+// source differs from the frame before (the first frame is held against zeros).
+void AppendFrame(Analysis& analysis, const double* slots);
+
 // Called after each host buffer with the frames done so far and the total.
 using Progress = std::function<void(int64_t done, int64_t total)>;
 
@@ -88,8 +92,33 @@ class PluginSession {
   // returns a frame for every analysis block that lies wholly within the source.
   Analysis Run(FrameSource& source, const Progress& progress = {});
 
+  // Streaming, for input that arrives over time: Start resets the plug-in, reads its settings
+  // back and checks its pins; each ProcessBuffer then hands it one host buffer, sample(m, t)
+  // giving microphone m's sample t (0 <= t < hostBuffer()) at full scale 1.0, and returns the
+  // DOA pin: framesPerBuffer() frames of four directions each, 999 in empty slots.
+  const AppliedSettings& Start();
+  template <typename SampleAt>
+  const double* ProcessBuffer(const SampleAt& sample) {
+    const AppliedSettings& s = streaming_;
+    const size_t buffer = static_cast<size_t>(hostBuffer_);
+    for (int32_t m = 0; m < s.numMics; ++m) {
+      double* pin = s.serial ? instance_->input(0).data() + static_cast<size_t>(m) * buffer
+                             : instance_->input(m).data();
+      for (size_t t = 0; t < buffer; ++t) pin[t] = sample(m, t) * fullScale_;
+    }
+    instance_->Process();
+    return instance_->output(doaPin()).data();
+  }
+  int32_t hostBuffer() const { return hostBuffer_; }
+  int32_t sampleRate() const { return sampleRate_; }
+  int32_t framesPerBuffer() const { return hostBuffer_ / streaming_.blockLength; }
+  // The "Source Direction" pin after the last buffer.
+  double SourceDirection() { return instance_->output(doaPin() + 1)[0]; }
+  std::string DirectionText();
+
  private:
   void CheckPins(const AppliedSettings& s);
+  int32_t doaPin() const { return streaming_.serial ? 1 : streaming_.numMics; }
 
   std::unique_ptr<qvhost::Library> library_;
   std::unique_ptr<qvhost::Instance> instance_;
@@ -98,6 +127,7 @@ class PluginSession {
   int32_t sampleRate_;
   int32_t hostBuffer_;
   double fullScale_;
+  AppliedSettings streaming_;  // the settings Start read back
 };
 
 // Where the plug-in library is by default: beside the running executable.

@@ -1,0 +1,146 @@
+"""bearingscan live against a real JACK server (dummy driver) fed by a test client that plays a
+simulated scene; its directions are held against analyze on the same recording."""
+
+import csv
+import json
+import os
+import signal
+import statistics
+import subprocess
+import time
+
+import pytest
+
+from conftest import RATE, tool
+
+
+def run(args, env=None, **kw):
+    return subprocess.run([tool("BEARINGSCAN"), *args], env=env, capture_output=True, text=True,
+                          timeout=120, **kw)
+
+
+def simulate(path, sources, mics=4, spacing=0.05, seconds=4):
+    args = ["simulate", "-o", str(path), "--mics", str(mics), "--spacing", str(spacing),
+            "--rate", str(RATE), "--seconds", str(seconds), "--seed", "3"]
+    for s in sources:
+        args += ["--source", str(s)]
+    done = run(args)
+    assert done.returncode == 0, done.stderr
+    return path
+
+
+def directions(csv_path):
+    """Rows of the results CSV as (time, [direction or None per source])."""
+    with open(csv_path) as f:
+        rows = list(csv.DictReader(f))
+    columns = sorted(k for k in rows[0] if k.startswith("source"))
+    return [(float(r["time_s"]), [float(r[c]) if r[c] else None for c in columns]) for r in rows]
+
+
+def last_second_medians(rows):
+    end = rows[-1][0]
+    recent = [d for t, d in rows if t > end - 1.0]
+    return [statistics.median(d[j] for d in recent if d[j] is not None)
+            for j in range(len(recent[0]))]
+
+
+@pytest.mark.parametrize("method,sources", [("phat", [30]), ("tde", [-45]),
+                                            ("gcc", [12])])
+def test_live_directions_match_analyze_on_the_same_scene(tmp_path, player_factory, jack_server,
+                                                         method, sources):
+    scene = simulate(tmp_path / "scene.wav", sources)
+    offline = run(["analyze", str(scene), "--spacing", "0.05", "--method", method,
+                   "-o", str(tmp_path / "offline.csv")])
+    assert offline.returncode == 0, offline.stderr
+    player_factory("scene", scene)
+
+    live = run(["live", "--ports", "scene:out_.*", "--spacing", "0.05", "--method", method,
+                "--seconds", "3", "--display", "lines", "-o", str(tmp_path / "live.csv")],
+               env=jack_server)
+    assert live.returncode == 0, live.stderr
+    lines = live.stdout.splitlines()
+    live_rows = directions(tmp_path / "live.csv")
+    # One printed line per block, each the block's time and its direction.
+    assert len(lines) == len(live_rows) >= 3 * RATE // 1024 - 1
+    assert float(lines[-1].split()[0]) == pytest.approx(live_rows[-1][0], abs=1e-3)
+    assert "xruns" in live.stderr and "ring overflow" in live.stderr
+
+    want = last_second_medians(directions(tmp_path / "offline.csv"))
+    got = last_second_medians(live_rows)
+    assert got == pytest.approx(want, abs=1.0)
+    assert got == pytest.approx(sources, abs=3.0)
+
+
+def test_json_output_and_the_bar_display(tmp_path, player_factory, jack_server):
+    scene = simulate(tmp_path / "scene.wav", [-20, 40])
+    player_factory("pair", scene)
+    live = run(["live", "--connect", ",".join(f"pair:out_{i}" for i in range(1, 5)),
+                "--spacing", "0.05", "--method", "mccc", "--sources", "2", "--seconds", "1",
+                "--display", "bars", "-o", str(tmp_path / "live.json")], env=jack_server)
+    assert live.returncode == 0, live.stderr
+    table = json.loads((tmp_path / "live.json").read_text())
+    assert table["sample_rate"] == RATE and table["sources"] == 2 and table["method"] == "mccc"
+    assert len(table["blocks"]) >= RATE // 1024 - 1
+    # The display redraws in place: a header and one bar per source each time.
+    assert "\x1b[3A" in live.stdout
+    assert live.stdout.count("source 2 ") == live.stdout.count("source 1 ") > 1
+
+
+def test_ctrl_c_stops_with_the_output_complete(tmp_path, player_factory, jack_server):
+    scene = simulate(tmp_path / "scene.wav", [30])
+    player_factory("scene", scene)
+    output = tmp_path / "live.csv"
+    process = subprocess.Popen([tool("BEARINGSCAN"), "live", "--ports", "scene:out_.*",
+                                "--spacing", "0.05", "--display", "none", "-o", str(output)],
+                               env=jack_server, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True)
+    time.sleep(2.5)
+    assert not output.exists()  # written whole at the end, never half
+    process.send_signal(signal.SIGINT)
+    out, err = process.communicate(timeout=30)
+    assert process.returncode == 128 + signal.SIGINT, err
+    rows = directions(output)
+    assert len(rows) >= RATE // 1024
+    assert [t for t, _ in rows] == sorted(t for t, _ in rows)
+    assert f"{len(rows)} blocks" in err
+    assert [p for p in os.listdir(tmp_path) if p.startswith(".")] == []
+
+
+def test_a_port_that_goes_away_stops_the_run_and_keeps_the_output(tmp_path, player_factory,
+                                                                  jack_server):
+    scene = simulate(tmp_path / "scene.wav", [30])
+    player = player_factory("going", scene)
+    output = tmp_path / "live.csv"
+    process = subprocess.Popen([tool("BEARINGSCAN"), "live", "--ports", "going:out_.*",
+                                "--spacing", "0.05", "--display", "none", "-o", str(output)],
+                               env=jack_server, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True)
+    time.sleep(2.0)
+    player.stop()
+    out, err = process.communicate(timeout=30)
+    assert process.returncode == 1, err
+    assert "the JACK port 'going:out_1' went away" in err
+    assert len(directions(output)) >= RATE // 1024
+
+
+@pytest.mark.parametrize("args,message", [
+    (["--ports", "few:out_.*", "--mics", "4"],
+     "--ports 'few:out_.*' gives 2 JACK output port(s), fewer than the 4 microphones needed"
+     " (--mics)"),
+    (["--ports", "nothing:.*"],
+     "--ports 'nothing:.*' gives 0 JACK output port(s), fewer than the 2 microphones needed"),
+    (["--connect", "few:out_1,few:out_9"], "--connect: there is no JACK port 'few:out_9'"),
+])
+def test_too_few_or_unknown_ports_are_named(tmp_path, player_factory, jack_server, args, message):
+    player_factory("few", simulate(tmp_path / "pair.wav", [10], mics=2))
+    done = run(["live", "--spacing", "0.05", "--seconds", "1", *args], env=jack_server)
+    assert done.returncode == 1
+    assert done.stderr.strip().splitlines() == [f"bearingscan: {message}"]
+
+
+def test_no_jack_server_is_one_line_and_status_1(tmp_path):
+    env = dict(os.environ, JACK_DEFAULT_SERVER=f"bs-live-absent-{os.getpid()}")
+    done = run(["live", "--ports", "system:capture_.*", "--spacing", "0.05"], env=env)
+    assert done.returncode == 1
+    lines = done.stderr.strip().splitlines()
+    assert len(lines) == 1 and "no JACK server" in lines[0], done.stderr

@@ -1,0 +1,229 @@
+// bearingscan live: the plug-in over live input from a JACK server. The JACK callback fills a
+// ring; this thread takes it out one host buffer at a time (--buffer, independent of the JACK
+// period), runs the plug-in through qvhost and shows every block as it is done.
+
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "command_errors.h"
+#include "command_line.h"
+#include "commands.h"
+#include "direction_plot.h"
+#include "direction_table.h"
+#include "jack_input.h"
+#include "live_display.h"
+#include "option_values.h"
+#include "plugin_session.h"
+#include "safe_output.h"
+
+namespace bearingscan {
+namespace {
+
+volatile sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) { stopSignal = signal; }
+
+// Ctrl-C and SIGTERM end the run as --seconds would: the output written, then the status
+// 128 + signal. The previous handlers come back when the run ends.
+class StopSignals {
+ public:
+  StopSignals() {
+    stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previousInt_);
+    sigaction(SIGTERM, &action, &previousTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &previousInt_, nullptr);
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+  }
+  int received() const { return stopSignal; }
+
+ private:
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
+};
+
+std::string Extension(const std::string& path) {
+  return std::filesystem::path(path).extension().string();
+}
+
+size_t NextPowerOfTwo(size_t n) {
+  size_t p = 1;
+  while (p < n) p *= 2;
+  return p;
+}
+
+}  // namespace
+
+int RunLive(const LiveRequest& r) {
+  const std::string format = Extension(r.output);
+  if (!r.output.empty() && format != ".csv" && format != ".json")
+    throw UsageError("--output " + r.output + " must end in .csv or .json");
+  if (!r.plot.empty() && Extension(r.plot) != ".png")
+    throw UsageError("--plot " + r.plot + " must end in .png");
+  if (!r.ports.empty() && !r.connect.empty())
+    throw UsageError("--ports and --connect both name the input: give one of them");
+  if (r.ports.empty() && r.connect.empty())
+    throw UsageError("live input needs --ports PATTERN or --connect PORT,PORT,...");
+  if (r.seconds && !(*r.seconds > 0.0)) throw UsageError("--seconds must be positive");
+  if (r.display != "auto" && r.display != "lines" && r.display != "bars" && r.display != "none")
+    throw UsageError("--display " + r.display + " is not a display (auto, lines, bars, none)");
+
+  JackInput jack(r.clientName);
+  std::vector<std::string> sources =
+      r.connect.empty() ? jack.PortsMatching(r.ports) : jack.NamedPorts(r.connect);
+  const int32_t wanted = r.options.mics.value_or(static_cast<int32_t>(sources.size()));
+  const std::string named = r.connect.empty() ? "--ports '" + r.ports + "'" : "--connect";
+  if (static_cast<int32_t>(sources.size()) < std::max(wanted, 2)) {
+    throw InputError(named + " gives " + std::to_string(sources.size()) +
+                     " JACK output port(s), fewer than the " + std::to_string(std::max(wanted, 2)) +
+                     " microphones needed" + (r.options.mics ? " (--mics)" : ""));
+  }
+  sources.resize(static_cast<size_t>(wanted));
+  CheckAnalysisOptions(r.options, wanted);
+
+  const int32_t rate = jack.sampleRate();
+  std::optional<SafeOutput> output;
+  if (!r.output.empty()) output.emplace(r.output);
+  if (!r.plot.empty()) SafeOutput probe(r.plot);
+
+  PluginSession session(r.plugin, rate, r.options.buffer, r.options.fullScale);
+  session.Apply(r.options, wanted);
+  Analysis analysis;
+  analysis.sampleRate = rate;
+  analysis.hostBuffer = r.options.buffer;
+  analysis.settings = session.Start();
+  const AppliedSettings& s = analysis.settings;
+  const std::string text = session.DirectionText();
+  if (text.rfind("WARNING", 0) == 0) {
+    throw InputError("the plug-in cannot work at the JACK server's " + std::to_string(rate) +
+                     " Hz with these settings: " + text);
+  }
+
+  // Two seconds of audio, and at least four host buffers and four periods, absorb the worker's
+  // pauses; a longer stall overflows the ring, which is counted and reported.
+  const size_t buffer = static_cast<size_t>(r.options.buffer);
+  const size_t capacity = NextPowerOfTwo(std::max(
+      {static_cast<size_t>(2 * rate), 4 * buffer, 4 * static_cast<size_t>(jack.period())}));
+  StopSignals signals;
+  jack.Start(sources, capacity);
+  std::fprintf(stderr,
+               "bearingscan: live from %s at %d Hz (JACK period %d), %s, %d microphones, host "
+               "buffer %zu, block %d%s\n",
+               sources.size() == 1 ? sources[0].c_str()
+                                   : (sources.front() + " .. " + sources.back()).c_str(),
+               rate, jack.period(), MethodNameOf(s.algorithm).c_str(), s.numMics, buffer,
+               s.blockLength, r.seconds ? "" : " (Ctrl-C to stop)");
+
+  std::unique_ptr<LiveDisplay> display = MakeLiveDisplay(r.display, s.numSources, stdout);
+  const size_t channels = sources.size();
+  std::vector<float> interleaved(buffer * channels);
+  const int64_t wantedSamples =
+      r.seconds ? static_cast<int64_t>(std::ceil(*r.seconds * rate)) : INT64_MAX;
+  const double blockSeconds = static_cast<double>(s.blockLength) / rate;
+  int64_t analysed = 0;
+  std::string stopReason;
+  while (analysed < wantedSamples) {
+    if (signals.received() != 0) break;
+    if (jack.serverGone()) {
+      stopReason = "the JACK server shut down";
+      break;
+    }
+    const std::string lost = jack.LostSource();
+    if (!lost.empty()) {
+      stopReason = "the JACK port '" + lost + "' went away";
+      break;
+    }
+    if (jack.ring().Available() < buffer) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    jack.ring().Read(interleaved.data(), buffer);
+    const double* doa = session.ProcessBuffer([&](int32_t m, size_t t) {
+      return static_cast<double>(interleaved[t * channels + static_cast<size_t>(m)]);
+    });
+    for (int32_t g = 0; g < session.framesPerBuffer(); ++g) {
+      AppendFrame(analysis, doa + 4 * g);
+      display->Block(static_cast<double>(analysis.frames.size() - 1) * blockSeconds,
+                     analysis.frames.back());
+    }
+    display->Flush();
+    analysed += static_cast<int64_t>(buffer);
+  }
+  jack.Stop();
+  display.reset();
+  analysis.directionText = session.DirectionText();
+
+  if (output) {
+    output->WriteText(format == ".json" ? DirectionsJson(analysis) : DirectionsCsv(analysis));
+    output->Commit();
+  }
+  if (!r.plot.empty()) {
+    const std::string title = "Bearingscan live, " + MethodNameOf(s.algorithm) + ": " +
+                              std::to_string(s.numMics) + " microphones " +
+                              FormatDouble(s.micDistance) + " m apart";
+    PlotDirections(r.plot, title,
+                   {PlotSeries{MethodNameOf(s.algorithm), analysis.frames, s.numSources}},
+                   blockSeconds, std::nullopt);
+  }
+
+  const SampleRing& ring = jack.ring();
+  std::fprintf(stderr,
+               "bearingscan: %zu blocks (%.2f s) analysed, %lld active (direction changed), final "
+               "directions %s; %llu xruns, %llu frames lost to ring overflow in %llu periods\n",
+               analysis.frames.size(), static_cast<double>(analysed) / rate,
+               static_cast<long long>(analysis.changedBlocks), analysis.directionText.c_str(),
+               static_cast<unsigned long long>(jack.xruns()),
+               static_cast<unsigned long long>(ring.droppedFrames()),
+               static_cast<unsigned long long>(ring.overflows()));
+  if (!stopReason.empty()) {
+    std::fprintf(stderr, "bearingscan: stopped: %s\n", stopReason.c_str());
+    return kExitInput;
+  }
+  return signals.received() != 0 ? 128 + signals.received() : 0;
+}
+
+Subcommand AddLiveCommand(CLI::App& app) {
+  auto request = std::make_shared<LiveRequest>();
+  request->plugin = DefaultPluginPath();
+  LiveRequest& r = *request;
+  CLI::App* c = app.add_subcommand(
+      "live", "analyse live input from a JACK server, block by block as it arrives");
+  c->footer(
+      "The plug-in runs at the JACK server's sampling rate; --buffer is independent of the JACK "
+      "period. Ctrl-C stops the run with the files written (status 130).\n");
+  AddTextOption(*c, "--ports", r.ports,
+                "the JACK output ports to analyse, a pattern such as 'system:capture_.*' (the "
+                "first --mics that match)",
+                "PATTERN");
+  AddTextOption(*c, "--connect", r.connect,
+                "the JACK output ports to analyse, listed: system:capture_1,system:capture_2,...",
+                "PORTS");
+  AddPluginOptions(*c, r.options);
+  AddNumberOption(*c, "--seconds", r.seconds,
+                  "stop after this many seconds of audio (default: run until Ctrl-C)");
+  AddTextOption(*c, "--display", r.display,
+                "lines (one per block), bars (a bar per source, redrawn), none, or auto: bars "
+                "on a terminal, else lines (default)",
+                "NAME");
+  AddTextOption(*c, "-o,--output", r.output,
+                "also write the table to FILE.csv or FILE.json when the run ends", "FILE");
+  AddTextOption(*c, "--plot", r.plot, "draw direction against time into FILE.png when the run ends",
+                "FILE");
+  AddTextOption(*c, "--name", r.clientName, "the JACK client's name (default bearingscan)", "NAME");
+  AddTextOption(*c, "--plugin", r.plugin,
+                "the plug-in library (default: the one beside this program)", "FILE");
+  return {c, [request] { return RunLive(*request); }};
+}
+
+}  // namespace bearingscan

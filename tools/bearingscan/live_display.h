@@ -1,0 +1,31 @@
+#pragma once
+// What `bearingscan live` shows while it runs: one line per analysis block (its start time and
+// the direction of every source), or on a terminal a compact display that redraws a bar per
+// source over -90..+90 degrees in place.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace bearingscan {
+
+class LiveDisplay {
+ public:
+  virtual ~LiveDisplay() = default;
+  // One analysis block: its start time in seconds and its four slots (999: no direction).
+  virtual void Block(double seconds, const std::array<double, 4>& frame) = 0;
+  // After the blocks of one host buffer: a chance to draw.
+  virtual void Flush() {}
+};
+
+// "lines", "bars" or "none"; "auto" is bars when `out` is a terminal, else lines.
+std::unique_ptr<LiveDisplay> MakeLiveDisplay(const std::string& kind, int32_t sources, FILE* out);
+
+// One line: the time and each source's direction, "-" where it has none.
+std::string LiveLine(double seconds, const std::array<double, 4>& frame, int32_t sources);
+// One bar of `width` columns over -90..+90 with a marker at the direction (none: no marker).
+std::string DirectionBar(double direction, int32_t width);
+
+}  // namespace bearingscan
