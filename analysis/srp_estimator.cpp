@@ -1,0 +1,251 @@
+#include "analysis/srp_estimator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "analysis/srp_peaks.h"
+#include "dsp/fft.h"
+#include "dsp/vector_ops.h"
+#include "engine/activity_detector.h"
+
+namespace analysis {
+namespace {
+
+// The activity detector works at the plug-in's 16-bit integer scale, with its reference level
+// and adaptation constants, so that srp and the plug-in call the same blocks active.
+constexpr double kDetectorScale = 32768.0;
+constexpr double kDetectorReferenceLevel = 1024.0;
+
+void StartDetector(ProcessingState& p, int32_t blockLength) {
+  p.noiseEnergySmoothing = 0.75;
+  p.activityRatio = 4.0;
+  p.noiseEnergy = 2.0 * kDetectorReferenceLevel * kDetectorReferenceLevel * blockLength;
+  p.noiseEnergyFloor = p.noiseEnergy / 64.0;
+}
+
+void Zero(std::vector<double>& v) { std::fill(v.begin(), v.end(), 0.0); }
+
+}  // namespace
+
+SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
+  const std::string problem = CheckSrpSettings(settings);
+  if (!problem.empty()) throw std::invalid_argument(problem);
+  layout_ = LayoutOf(settings);
+  const SrpLayout& l = layout_;
+  const int32_t m = settings.mics;
+  const size_t bins = static_cast<size_t>(l.bins);
+  keep_ = std::exp(-l.hop / (settings.averageSeconds * settings.sampleRate));
+
+  int32_t order = 0;
+  while ((1 << order) < l.frameLength) ++order;
+  if (dsp::RealFftCreate(&fft_, order, 8, 0) != dsp::StatusOk) throw std::bad_alloc();
+
+  steering_ = MakeSteeringTable(l.gridPoints, settings.gridDegrees, l.firstBin, l.bins,
+                                settings.sampleRate, l.frameLength, settings.spacing);
+  window_.resize(l.frameLength);
+  for (int32_t i = 0; i < l.frameLength; ++i)
+    window_[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / l.frameLength);
+  history_.resize(static_cast<size_t>(m) * l.frameLength);
+  frame_.resize(l.frameLength);
+  specRe_.resize(m * bins);
+  specIm_.resize(m * bins);
+  const size_t averages = l.perBaseline ? static_cast<size_t>(m - 1) : l.pairs;
+  avgRe_.resize(averages * bins);
+  avgIm_.resize(averages * bins);
+  if (l.perBaseline) {
+    sumRe_.resize(bins);
+    sumIm_.resize(bins);
+  }
+  baseRe_.resize((m - 1) * bins);
+  baseIm_.resize((m - 1) * bins);
+  accRe_.resize(bins);
+  accIm_.resize(bins);
+  for (auto& sub : subMaps_) sub.resize(l.gridPoints);
+  map_.resize(l.gridPoints);
+  peakScratch_.resize(l.gridPoints);
+  Reset();
+}
+
+SrpEstimator::~SrpEstimator() { dsp::RealFftDestroy(fft_); }
+
+void SrpEstimator::Reset() {
+  Zero(history_);
+  filled_ = 0;
+  Zero(avgRe_);
+  Zero(avgIm_);
+  Zero(map_);
+  subFramesAveraged_ = 0;
+  subFramesSinceMap_ = 0;
+  peakCount_ = 0;
+  activity_ = ProcessingState{};
+  StartDetector(activity_, settings_.blockLength);
+}
+
+bool SrpEstimator::ProcessBlock(const double* samples, int64_t frameStride, int64_t channelStride) {
+  const int32_t n = settings_.blockLength;
+  const int32_t m = settings_.mics;
+  const int32_t frameLength = layout_.frameLength, hop = layout_.hop;
+
+  bool finite = true;
+  double energy = 0.0;
+  for (int32_t t = 0; t < n; ++t) {
+    const double x = samples[t * frameStride];
+    energy += x * x;
+  }
+  for (int32_t mic = 0; mic < m && finite; ++mic) {
+    for (int32_t t = 0; t < n; ++t) {
+      if (!std::isfinite(samples[t * frameStride + mic * channelStride])) {
+        finite = false;
+        break;
+      }
+    }
+  }
+  const bool active = ClassifyBlock(activity_, energy * kDetectorScale * kDetectorScale) && finite;
+
+  // Each microphone's history holds the previous hop in its first half and gathers the new
+  // one in its second; a full second half completes a sub-frame.
+  int32_t t = 0;
+  while (t < n) {
+    const int32_t take = std::min(n - t, hop - filled_);
+    for (int32_t mic = 0; mic < m; ++mic) {
+      double* h = history_.data() + static_cast<size_t>(mic) * frameLength + hop + filled_;
+      const double* x = samples + t * frameStride + mic * channelStride;
+      for (int32_t i = 0; i < take; ++i) {
+        const double v = x[i * frameStride];
+        h[i] = std::isfinite(v) ? v : 0.0;
+      }
+    }
+    t += take;
+    filled_ += take;
+    if (filled_ == hop) {
+      if (active) {
+        TakeSubFrame();
+        AverageSubFrame();
+      }
+      for (int32_t mic = 0; mic < m; ++mic) {
+        double* h = history_.data() + static_cast<size_t>(mic) * frameLength;
+        std::copy(h + hop, h + frameLength, h);
+      }
+      filled_ = 0;
+    }
+  }
+
+  if (active && subFramesSinceMap_ > 0) UpdateMap();
+  return active;
+}
+
+void SrpEstimator::TakeSubFrame() {
+  const int32_t frameLength = layout_.frameLength, bins = layout_.bins;
+  for (int32_t mic = 0; mic < settings_.mics; ++mic) {
+    const double* h = history_.data() + static_cast<size_t>(mic) * frameLength;
+    dsp::VecMultiply(h, window_.data(), frame_.data(), frameLength);
+    dsp::RealFftForwardInPlace(frame_.data(), fft_, nullptr);
+    double* re = specRe_.data() + static_cast<size_t>(mic) * bins;
+    double* im = specIm_.data() + static_cast<size_t>(mic) * bins;
+    for (int32_t k = 0; k < bins; ++k) {
+      const int32_t bin = layout_.firstBin + k;
+      re[k] = frame_[2 * bin - 1];
+      im[k] = frame_[2 * bin];
+    }
+  }
+}
+
+void SrpEstimator::AverageSubFrame() {
+  const int32_t m = settings_.mics, bins = layout_.bins;
+  const double keep = keep_, take = 1.0 - keep_;
+  auto spectrum = [&](int32_t mic, const std::vector<double>& v) {
+    return v.data() + static_cast<size_t>(mic) * bins;
+  };
+  if (!layout_.perBaseline) {
+    size_t pair = 0;
+    for (int32_t a = 0; a < m; ++a) {
+      for (int32_t b = a + 1; b < m; ++b, ++pair) {
+        const double *aRe = spectrum(a, specRe_), *aIm = spectrum(a, specIm_);
+        const double *bRe = spectrum(b, specRe_), *bIm = spectrum(b, specIm_);
+        double* re = avgRe_.data() + pair * bins;
+        double* im = avgIm_.data() + pair * bins;
+        for (int32_t k = 0; k < bins; ++k) {
+          re[k] = keep * re[k] + take * (aRe[k] * bRe[k] + aIm[k] * bIm[k]);
+          im[k] = keep * im[k] + take * (aIm[k] * bRe[k] - aRe[k] * bIm[k]);
+        }
+      }
+    }
+  } else {
+    for (int32_t d = 1; d < m; ++d) {
+      std::fill(sumRe_.begin(), sumRe_.end(), 0.0);
+      std::fill(sumIm_.begin(), sumIm_.end(), 0.0);
+      for (int32_t a = 0; a + d < m; ++a) {
+        const double *aRe = spectrum(a, specRe_), *aIm = spectrum(a, specIm_);
+        const double *bRe = spectrum(a + d, specRe_), *bIm = spectrum(a + d, specIm_);
+        for (int32_t k = 0; k < bins; ++k) {
+          sumRe_[k] += aRe[k] * bRe[k] + aIm[k] * bIm[k];
+          sumIm_[k] += aIm[k] * bRe[k] - aRe[k] * bIm[k];
+        }
+      }
+      double* re = avgRe_.data() + static_cast<size_t>(d - 1) * bins;
+      double* im = avgIm_.data() + static_cast<size_t>(d - 1) * bins;
+      for (int32_t k = 0; k < bins; ++k) {
+        re[k] = keep * re[k] + take * sumRe_[k];
+        im[k] = keep * im[k] + take * sumIm_[k];
+      }
+    }
+  }
+  ++subFramesAveraged_;
+  ++subFramesSinceMap_;
+}
+
+void SrpEstimator::UpdateMap() {
+  const int32_t m = settings_.mics, bins = layout_.bins, points = layout_.gridPoints;
+  std::fill(baseRe_.begin(), baseRe_.end(), 0.0);
+  std::fill(baseIm_.begin(), baseIm_.end(), 0.0);
+  // Phase transform of each average: unit magnitude in every bin, so that every pair and
+  // frequency weighs the same. Per baseline, its sum stands for its M - d pairs.
+  auto addPhase = [&](const double* re, const double* im, int32_t d, double weight) {
+    double* outRe = baseRe_.data() + static_cast<size_t>(d - 1) * bins;
+    double* outIm = baseIm_.data() + static_cast<size_t>(d - 1) * bins;
+    for (int32_t k = 0; k < bins; ++k) {
+      const double magnitude = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+      const double scale = magnitude > 0.0 ? weight / magnitude : 0.0;
+      outRe[k] += scale * re[k];
+      outIm[k] += scale * im[k];
+    }
+  };
+  if (!layout_.perBaseline) {
+    size_t pair = 0;
+    for (int32_t a = 0; a < m; ++a) {
+      for (int32_t b = a + 1; b < m; ++b, ++pair)
+        addPhase(avgRe_.data() + pair * bins, avgIm_.data() + pair * bins, b - a, 1.0);
+    }
+  } else {
+    for (int32_t d = 1; d < m; ++d) {
+      const size_t at = static_cast<size_t>(d - 1) * bins;
+      addPhase(avgRe_.data() + at, avgIm_.data() + at, d, static_cast<double>(m - d));
+    }
+  }
+
+  const int32_t subBands = settings_.sources >= 2 ? 3 : 1;
+  const int32_t fullBand[1] = {bins};
+  double* maps[3] = {subMaps_[0].data(), subMaps_[1].data(), subMaps_[2].data()};
+  SteerBaselines(steering_, baseRe_.data(), baseIm_.data(), m - 1,
+                 subBands == 3 ? layout_.subBandEnd : fullBand, subBands, accRe_.data(),
+                 accIm_.data(), maps);
+
+  if (subBands == 1) {
+    const double scale = 1.0 / (static_cast<double>(layout_.pairs) * bins);
+    for (int32_t g = 0; g < points; ++g) map_[g] = subMaps_[0][g] * scale;
+  } else {
+    std::fill(map_.begin(), map_.end(), 1.0);
+    for (auto& sub : subMaps_) {
+      const auto [low, high] = std::minmax_element(sub.begin(), sub.end());
+      const double lo = *low, range = *high - *low;
+      for (int32_t g = 0; g < points; ++g) map_[g] *= range > 0.0 ? (sub[g] - lo) / range : 0.0;
+    }
+  }
+  subFramesSinceMap_ = 0;
+  peakCount_ = PickPeaks(map_.data(), points, settings_.gridDegrees, settings_.sources,
+                         settings_.minSeparationDegrees, peakScratch_.data(), peaks_);
+}
+
+}  // namespace analysis

@@ -1,0 +1,91 @@
+#pragma once
+// The srp estimator: steered response power with phase transform over every microphone pair
+// of a uniform linear array, streaming block by block.
+//
+// The incoming samples are cut into Hann-windowed sub-frames of about 32 ms at half overlap,
+// across block boundaries; each sub-frame is transformed once per microphone. In blocks that
+// the plug-in's activity detector calls active, every pair's cross-spectrum X_a conj(X_b) over
+// the band is averaged exponentially (time constant in seconds of active sound). After each
+// active block the averaged spectra are phase-transformed, summed over pairs of the same
+// baseline, and steered over the grid; the sources are the highest local maxima of that map.
+// With two or more sources the map is the product of the min-max normalised maps of three
+// sub-bands, which keeps apart sources that the full-band map merges.
+//
+// Everything is allocated on construction; ProcessBlock and Reset allocate nothing.
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/srp_settings.h"
+#include "analysis/srp_steering.h"
+#include "config/processing_state.h"
+
+namespace dsp {
+struct RealFftSetup;
+}
+
+namespace analysis {
+
+class SrpEstimator {
+ public:
+  // settings must pass CheckSrpSettings; throws std::invalid_argument with its message if not.
+  explicit SrpEstimator(const SrpSettings& settings);
+  ~SrpEstimator();
+  SrpEstimator(const SrpEstimator&) = delete;
+  SrpEstimator& operator=(const SrpEstimator&) = delete;
+
+  // One block of settings().blockLength samples per microphone: sample t of microphone m at
+  // samples[t * frameStride + m * channelStride]. Returns whether the block was active. A block
+  // holding a sample that is not finite counts as inactive (the sample enters the sub-frames
+  // as 0). After an active block peaks() and map() describe the averages up to it.
+  bool ProcessBlock(const double* samples, int64_t frameStride, int64_t channelStride);
+
+  // Back to the state after construction.
+  void Reset();
+
+  // The directions in degrees of the last active block, strongest first; peakCount() of them
+  // (0 until an active block has completed a sub-frame).
+  const double* peaks() const { return peaks_; }
+  int32_t peakCount() const { return peakCount_; }
+
+  // The map the peaks were picked from, one value per grid direction (-90 + g * gridDegrees):
+  // for one source the full-band response over pairs and bins (1 where every pair agrees in
+  // every bin), for several the product of the sub-band maps, each scaled to 0 .. 1. All zero
+  // until the first active sub-frame.
+  const std::vector<double>& map() const { return map_; }
+  double GridDirection(int32_t g) const { return -90.0 + g * settings_.gridDegrees; }
+
+  const SrpSettings& settings() const { return settings_; }
+  const SrpLayout& layout() const { return layout_; }
+
+ private:
+  void TakeSubFrame();
+  void AverageSubFrame();
+  void UpdateMap();
+
+  SrpSettings settings_;
+  SrpLayout layout_;
+  double keep_;  // weight of the old average at each sub-frame
+  dsp::RealFftSetup* fft_ = nullptr;
+  SteeringTable steering_;
+  ProcessingState activity_{};
+
+  std::vector<double> window_;           // Hann, frameLength
+  std::vector<double> history_;          // per microphone the last frameLength samples
+  int32_t filled_ = 0;                   // new samples since the last sub-frame, up to hop
+  std::vector<double> frame_;            // frameLength, transform work
+  std::vector<double> specRe_, specIm_;  // per microphone the band bins of the sub-frame
+  std::vector<double> avgRe_, avgIm_;    // per pair (or per baseline) the averaged spectrum
+  std::vector<double> sumRe_, sumIm_;    // one baseline's sum of a sub-frame (per-baseline mode)
+  std::vector<double> baseRe_, baseIm_;  // per baseline the phase-transformed sum
+  std::vector<double> accRe_, accIm_;    // steering work
+  std::vector<double> subMaps_[3];
+  std::vector<double> map_;
+  std::vector<int32_t> peakScratch_;
+  int64_t subFramesAveraged_ = 0;
+  int64_t subFramesSinceMap_ = 0;
+  double peaks_[kSrpMaxSources] = {};
+  int32_t peakCount_ = 0;
+};
+
+}  // namespace analysis

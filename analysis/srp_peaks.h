@@ -1,0 +1,17 @@
+#pragma once
+// Picking source directions from a steered response map.
+
+#include <cstdint>
+
+namespace analysis {
+
+// Writes to out, strongest first, the directions in degrees of up to `wanted` local maxima of
+// map (points >= 2 values, entry g at -90 + g * gridDegrees), taking the highest first and
+// skipping any closer than minSeparation degrees to one already taken. Each is refined by the
+// parabola through the maximum and its two neighbours (the end points are not refined). A
+// flat stretch counts once, at its first point. Returns how many it found; slots past them are
+// left alone. scratch holds at least `points` entries. Allocates nothing.
+int32_t PickPeaks(const double* map, int32_t points, double gridDegrees, int32_t wanted,
+                  double minSeparation, int32_t* scratch, double* out);
+
+}  // namespace analysis

@@ -1,0 +1,58 @@
+#pragma once
+// The post-filter of the srp method: it turns the raw directions of each active block (the
+// peaks of the map, strongest first) into one direction per source slot.
+//
+// Each slot follows one source. A slot with a track predicts where its source is now (its
+// position moved on at the track's rate of change over about the last second), and the
+// block's peaks go to the slots whose predictions they match best, within kSrpGateDegrees.
+// Two tracks may share one peak when their sources have merged into it: both report it,
+// while each track coasts on its prediction, so that sources keep their slots when they cross.
+// A peak far from every track starts a new one in a free slot, free slots filling in ascending
+// order of direction. A slot that gets no peak reads "no direction" (NaN) for that block and
+// loses its track after `loseAfterBlocks` such blocks in a row. A slot's output is the median
+// of its last three raw directions (the mean of two when only two exist).
+
+#include <cstdint>
+
+#include "analysis/srp_settings.h"
+
+namespace analysis {
+
+// Farthest a peak may lie from a slot's prediction and still continue its track.
+inline constexpr double kSrpGateDegrees = 20.0;
+
+class SrpPostFilter {
+ public:
+  SrpPostFilter(int32_t slots, int32_t loseAfterBlocks);
+
+  // One active block's raw directions, `count` of them (at most the slot count), strongest
+  // first. Allocates nothing.
+  void Update(const double* raw, int32_t count);
+  void Reset();
+
+  // The direction of each slot in degrees, NaN where there is none; slots() entries.
+  const double* output() const { return output_; }
+  int32_t slots() const { return slots_; }
+
+ private:
+  static constexpr int32_t kTrail = 32;  // longest stretch the rate of change is taken over
+  struct Slot {
+    bool tracked = false;
+    int32_t missed = 0;      // active blocks in a row without a peak
+    double trail[kTrail];    // the track's position in its latest blocks, a ring
+    int32_t trailCount = 0;  // positions in the ring, up to the trail length
+    int32_t trailNext = 0;   // where the next position goes
+    double history[3];       // last three raw directions, oldest first; NaN for none
+  };
+  double Predicted(const Slot& slot) const;
+  void Assign(const double* raw, int32_t count, int32_t* peakOf) const;
+  void Follow(Slot& slot, double position);
+
+  int32_t slots_;
+  int32_t loseAfter_;
+  int32_t trailLength_;
+  Slot slot_[kSrpMaxSources];
+  double output_[kSrpMaxSources];
+};
+
+}  // namespace analysis

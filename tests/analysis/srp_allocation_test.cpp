@@ -1,0 +1,66 @@
+// The srp method allocates nothing per block: every operator new and every allocation of the
+// primitives is counted while blocks are processed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "analysis/srp_method.h"
+#include "dsp/allocator.h"
+#include "scene_simulator.h"
+#include "srp_runs.h"
+
+namespace {
+
+std::atomic<int64_t> allocations{0};
+
+void* CountedAllocate(size_t bytes) {
+  ++allocations;
+  return std::malloc(bytes);
+}
+
+}  // namespace
+
+void* operator new(size_t bytes) {
+  ++allocations;
+  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+TEST(SrpAllocation, NoneWhileProcessingBlocks) {
+  dsp::SetAllocatorHooks(CountedAllocate, std::free);
+  for (int32_t sources : {1, 3}) {
+    for (bool perBaseline : {false, true}) {
+      scenes::Scene scene;
+      scene.mics = 6;
+      scene.sampleRate = 16000;
+      scene.seconds = 1.0;
+      scene.sources = {{-30.0, 30.0}, {50.0, 50.0}};
+      const std::vector<double> samples = srp_test::Interleave(scenes::RenderScene(scene));
+      analysis::SrpSettings s;
+      s.mics = 6;
+      s.sampleRate = 16000;
+      s.blockLength = 300;  // not a multiple of the hop: sub-frames straddle blocks
+      s.sources = sources;
+      if (perBaseline) s.pairMemoryCap = 0;
+      analysis::SrpMethod method(s);
+      const int64_t before = allocations;
+      int32_t active = 0;
+      for (int64_t start = 0; start + 300 <= 16000; start += 300) {
+        active += method.ProcessBlock(samples.data() + start * 6, 6, 1);
+      }
+      method.Reset();
+      EXPECT_EQ(allocations - before, 0) << sources << " sources";
+      EXPECT_GT(active, 40);
+    }
+  }
+  dsp::SetAllocatorHooks(nullptr, nullptr);
+}
+
+}  // namespace

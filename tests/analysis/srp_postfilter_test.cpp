@@ -1,0 +1,82 @@
+// The srp post-filter: slots follow sources through crossings, a missing peak reads as no
+// direction, a single outlier is voted down, new tracks fill slots in ascending order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/srp_postfilter.h"
+
+namespace {
+
+TEST(SrpPostFilter, NewTracksFillSlotsInAscendingOrder) {
+  analysis::SrpPostFilter filter(3, 10);
+  const double raw[3] = {40.0, -25.0, 5.0};  // strongest first
+  filter.Update(raw, 3);
+  EXPECT_EQ(filter.output()[0], -25.0);
+  EXPECT_EQ(filter.output()[1], 5.0);
+  EXPECT_EQ(filter.output()[2], 40.0);
+}
+
+TEST(SrpPostFilter, CrossingSourcesKeepTheirSlots) {
+  // Source A moves from -30 to +30 and B from +30 to -30, one degree a block; for six blocks
+  // around the crossing the map shows them as one peak (halfway between).
+  analysis::SrpPostFilter filter(2, 20);
+  for (int32_t b = 0; b <= 60; ++b) {
+    const double a = -30.0 + b, c = 30.0 - b;
+    if (std::fabs(a - c) <= 6.0) {
+      const double merged = 0.5 * (a + c);
+      filter.Update(&merged, 1);
+    } else {
+      const double raw[2] = {b % 2 ? a : c, b % 2 ? c : a};  // strength order changes
+      filter.Update(raw, 2);
+    }
+    if (b < 3 || std::fabs(a - c) <= 10.0) continue;  // median start-up and the merge
+    EXPECT_NEAR(filter.output()[0], a, 1.5) << "block " << b;
+    EXPECT_NEAR(filter.output()[1], c, 1.5) << "block " << b;
+  }
+}
+
+TEST(SrpPostFilter, ASlotWithoutAPeakHasNoDirection) {
+  analysis::SrpPostFilter filter(2, 5);
+  const double both[2] = {-20.0, 20.0};
+  filter.Update(both, 2);
+  const double one[1] = {-20.0};
+  filter.Update(one, 1);
+  EXPECT_EQ(filter.output()[0], -20.0);
+  EXPECT_TRUE(std::isnan(filter.output()[1]));
+  filter.Update(nullptr, 0);
+  EXPECT_TRUE(std::isnan(filter.output()[0]));
+  EXPECT_TRUE(std::isnan(filter.output()[1]));
+}
+
+TEST(SrpPostFilter, MedianOfThreeVotesDownOneOutlier) {
+  analysis::SrpPostFilter filter(1, 5);
+  std::vector<double> seen;
+  for (double raw : {10.0, 10.4, 10.2, 25.0, 10.1, 10.3}) {
+    filter.Update(&raw, 1);
+    seen.push_back(filter.output()[0]);
+  }
+  EXPECT_DOUBLE_EQ(seen[0], 10.0);
+  EXPECT_DOUBLE_EQ(seen[1], 10.2);  // the mean of the two known
+  EXPECT_DOUBLE_EQ(seen[2], 10.2);  // median of 10, 10.4, 10.2
+  EXPECT_DOUBLE_EQ(seen[3], 10.4);  // median of 10.4, 10.2, 25
+  EXPECT_DOUBLE_EQ(seen[4], 10.2);  // median of 10.2, 25, 10.1
+  EXPECT_DOUBLE_EQ(seen[5], 10.3);  // median of 25, 10.1, 10.3
+}
+
+TEST(SrpPostFilter, AFarPeakStartsATrackOnlyOnceTheOldOneIsLost) {
+  analysis::SrpPostFilter filter(1, 3);
+  double raw = -40.0;
+  for (int32_t i = 0; i < 3; ++i) filter.Update(&raw, 1);
+  raw = 50.0;  // beyond the gate of the -40 track
+  filter.Update(&raw, 1);
+  EXPECT_TRUE(std::isnan(filter.output()[0]));
+  filter.Update(&raw, 1);
+  filter.Update(&raw, 1);  // third block without a peak near -40: the track is lost
+  EXPECT_TRUE(std::isnan(filter.output()[0]));
+  filter.Update(&raw, 1);
+  EXPECT_EQ(filter.output()[0], 50.0);  // a new track, its history started afresh
+}
+
+}  // namespace
