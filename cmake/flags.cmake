@@ -1,11 +1,12 @@
 # Compiler flags shared by every target of the project.
 
 # Flags for the plug-in's own code: strict warnings, no exceptions, no RTTI, nothing exported
-# unless marked, and IEEE arithmetic (no fast-math) so that both builds round alike.
+# unless marked, and IEEE arithmetic (no fast-math, no fused multiply-adds) so that both builds
+# and every vector kernel round alike.
 add_library(bs_plugin_flags INTERFACE)
 target_compile_options(bs_plugin_flags INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror
-  -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden)
+  -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden -ffp-contract=off)
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_compile_options(bs_plugin_flags INTERFACE -msse2 -mfpmath=sse)
 endif()

@@ -11,15 +11,11 @@ constexpr double kActivityUpdateFactor = 0.625;
 double BlockEnergy(EffectState& e) {
   const int32_t n = e.settings.blockLength;
   const double* block = e.storage.channelBuffer[0] + e.settings.historyLength;
-  // Four running sums over every fourth sample, so that the additions need not wait for one
-  // another; the energy only meets thresholds, where the different rounding does not matter.
-  double sums[4] = {0.0, 0.0, 0.0, 0.0};
-  const int32_t whole = n - n % 4;
-  for (int32_t i = 0; i < whole; i += 4) {
-    for (int32_t j = 0; j < 4; ++j) sums[j] += block[i + j] * block[i + j];
-  }
-  for (int32_t i = whole; i < n; ++i) sums[0] += block[i] * block[i];
-  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  // Squares summed in sample order with one accumulator: the activity test compares this sum
+  // with thresholds, and any other order could round a block at the threshold to the other side.
+  double sum = 0.0;
+  for (int32_t i = 0; i < n; ++i) sum += block[i] * block[i];
+  return sum;
 }
 
 bool ClassifyBlock(ProcessingState& p, double blockEnergy) {

@@ -16,6 +16,11 @@ constexpr double kLogSmallestDouble = -744.4400719213812;
 // logarithm, so that the log-determinant stays finite whatever the size of the matrix.
 constexpr double kProductHigh = 1e100;
 constexpr double kProductLow = 1e-100;
+// A pivot at most this share of its row's diagonal entry counts as failed: the matrix is
+// singular before rounding (as in the first samples after a reset, when fewer sample vectors
+// than microphones have entered it), and such a pivot of a few units in the last place would
+// give one sample a weight of 1e12 and more, decided by rounding alone.
+constexpr double kRelativePivotFloor = 1e-12;
 
 // ln of a product of positive factors, taken with as few logarithms as the range allows.
 class LogProduct {
@@ -103,7 +108,8 @@ void EntropyBatch(const double* const* aligned, Order<kFixed> order, const Entro
   const int32_t m = order();
   LogProduct det[kBatch];
   const uint32_t positive = FactorLdlBatch<kBatch>(
-      factor, order, [&det](int32_t b, int32_t, double d) { det[b].Multiply(d); });
+      factor, order, [&det](int32_t b, int32_t, double d) { det[b].Multiply(d); },
+      kRelativePivotFloor);
   if (positive != 0) SolveForRowSums<kBatch>(factor, order, rowSums);
   for (int32_t b = 0; b < kBatch; ++b) {
     given[b] = false;

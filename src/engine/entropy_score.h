@@ -17,8 +17,10 @@ double LogEntropyConstant(double entropyConstant, int32_t m);
 
 // One sample for one candidate. covariance: m x m, only its upper triangle (the smoothed sum of
 // aligned products) is read; aligned: the m time-aligned samples; logQuadratic and logBessel:
-// the candidate's two recursive states. When the covariance is not positive definite (or its
-// determinant rounds to 0, or its inverse overflows) returns false and changes no state.
+// the candidate's two recursive states. When the covariance is not positive definite, or a
+// pivot of its factorisation is at most 1e-12 times the diagonal entry of its row (singular but
+// for rounding), or its determinant rounds to 0, or its inverse overflows, returns false and
+// changes no state.
 // Otherwise returns true with *value = 0.5 ln(C0 det) - 0.5 P Lq - LK and the states advanced
 // where their terms are defined. factor: m * m values, rowSums: m values, both scratch.
 //

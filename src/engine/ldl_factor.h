@@ -52,18 +52,23 @@ inline void ReduceColumns(double* const* w, Order<kFixed> order, int32_t i, int3
 // triangle is ignored. Row by row, each receives in its upper triangle D L^T (w[i][j] = d_i
 // L[j][i] for j > i) with 1 / d_i on the diagonal, and in its strict lower triangle L itself
 // (w[i][k] = L[i][k] for k < i), where A = L D L^T. onPivot(b, i, d_i) is called for each pivot
-// of matrix b in turn, as long as all its pivots so far were greater than 0. Returns a bit mask:
+// of matrix b in turn, as long as all its pivots so far were accepted. A pivot is accepted when
+// it is greater than 0 and greater than relativeFloor times the row's diagonal entry as it
+// entered the factorisation (relativeFloor 0: greater than 0 alone). Returns a bit mask:
 // bit b is set when matrix b is positive definite; a failed matrix goes on with pivot 1 so that
 // the others are not held up, and its contents are meaningless.
 //
 // Each row is formed in registers, up to four columns at a time, from the rows above it, so
 // that the dependence runs through registers rather than through repeated stores to the row.
 template <int32_t kBatch, int32_t kFixed, typename OnPivot>
-inline uint32_t FactorLdlBatch(double* const* w, Order<kFixed> order, OnPivot onPivot) {
+inline uint32_t FactorLdlBatch(double* const* w, Order<kFixed> order, OnPivot onPivot,
+                               double relativeFloor = 0.0) {
   const int32_t m = order();
   uint32_t positive = (1u << kBatch) - 1u;
   for (int32_t i = 0; i < m; ++i) {
+    double entered[kBatch];
     for (int32_t b = 0; b < kBatch; ++b) {
+      entered[b] = w[b][i * m + i];
       double* row = w[b] + i * m;
       for (int32_t k = 0; k < i; ++k) row[k] = w[b][k * m + i] * w[b][k * m + k];
     }
@@ -87,7 +92,7 @@ inline uint32_t FactorLdlBatch(double* const* w, Order<kFixed> order, OnPivot on
     for (; j < m; j += 4) ReduceColumns<kBatch, 4>(w, order, i, j);
     for (int32_t b = 0; b < kBatch; ++b) {
       double d = w[b][i * m + i];
-      if (!(d > 0.0)) {
+      if (!(d > 0.0) || d <= relativeFloor * entered[b]) {
         positive &= ~(1u << b);
         d = 1.0;
       } else if ((positive >> b) & 1u) {

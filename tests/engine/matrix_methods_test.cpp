@@ -193,3 +193,31 @@ TEST(MatrixMethods, SilentMicrophoneIsLeftOutOfTheCoefficientScore) {
     EXPECT_LE(t.e.storage.correlationWindow[l], 1.0 + 1e-12);
   }
 }
+
+TEST(MatrixMethods, EntropyGivesNoWeightToMatricesSingularButForRounding) {
+  // The first block after a reset: the history is zero, so in the first samples every
+  // candidate's covariance is a sum of fewer outer products than microphones, singular before
+  // rounding. Such samples add nothing; a pivot left at a few units in the last place would
+  // otherwise give a row sum of the inverse of 1e12 and more, and from four microphones on,
+  // where the order term reads q itself, a sample that outweighs all others and decides the
+  // direction alone.
+  for (int32_t mics : {4, 5, 6, 8}) {
+    TestShape shape;
+    shape.numMics = mics;
+    shape.blockLength = 256;
+    shape.algorithm = AlgorithmMinimumEntropy;
+    TestEffect t(shape);
+    const Settings& s = t.e.settings;
+    DelayedNoise noise(2);
+    for (int32_t m = 0; m < mics; ++m) {
+      for (int32_t i = 0; i < s.blockLength; ++i) {
+        t.Block(m)[i] = std::round(8000.0 * noise.Mic(m, i));
+      }
+    }
+    EstimateByMatrixScores(t.e);
+    for (int32_t l = 0; l < s.lagCount; ++l) {
+      EXPECT_LT(std::fabs(t.e.storage.correlationWindow[l]), 1e3) << mics << " mics, lag " << l;
+    }
+    EXPECT_EQ(LowestScore(t), s.maxLag + 2) << mics;
+  }
+}

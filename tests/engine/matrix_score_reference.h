@@ -21,10 +21,30 @@ inline double CoefficientDeterminant(const std::vector<double>& r, int32_t m) {
   return CholeskyDeterminant(rho.data(), m, 0, nullptr);
 }
 
-// Code 32: one entropy sample; false where the step contributes nothing.
+// Whether some pivot s_i of the Cholesky factorisation of the upper triangle of r is at most
+// 1e-12 times r[i][i]: the matrix is singular but for rounding.
+inline bool HasNegligiblePivot(const std::vector<double>& r, int32_t m) {
+  std::vector<double> u(m * m, 0.0);
+  for (int32_t i = 0; i < m; ++i) {
+    double s = r[i * m + i];
+    for (int32_t k = 0; k < i; ++k) s -= u[k * m + i] * u[k * m + i];
+    if (!(s > 0.0) || s <= 1e-12 * r[i * m + i]) return true;
+    u[i * m + i] = std::sqrt(s);
+    for (int32_t j = i + 1; j < m; ++j) {
+      double t = r[i * m + j];
+      for (int32_t k = 0; k < i; ++k) t -= u[k * m + i] * u[k * m + j];
+      u[i * m + j] = t / u[i * m + i];
+    }
+  }
+  return false;
+}
+
+// Code 32: one entropy sample; false where the step contributes nothing (a negligible pivot
+// counts as failed, as a pivot that is not positive does).
 inline bool EntropySample(std::vector<double> r, const std::vector<double>& x, int32_t m,
                           const EntropyModel& model, double* logQuadratic, double* logBessel,
                           double* value) {
+  if (HasNegligiblePivot(r, m)) return false;
   MirrorUpperTriangle(r.data(), m);
   std::vector<double> inverseFactor(m * m);
   const double det = CholeskyDeterminant(r.data(), m, kCholeskyWithInverse, inverseFactor.data());

@@ -149,6 +149,21 @@ TEST(EntropyScore, EdgeCasesOfTheSteps) {
     EXPECT_EQ(lq, 3.0);
     EXPECT_EQ(lb, 4.0);
   }
+  // A last pivot of about 1e-13 of its diagonal entry: singular but for rounding, nothing
+  // changes; at 1e-11 it counts. The coefficient score keeps its plain test (greater than 0).
+  for (double excess : {1e-13, 1e-11}) {
+    const Vector s = {1.0, 1.0, 0.0, 1.0 + excess};
+    const Vector x = {1.0, 0.5};
+    double lq = 3.0, lb = 4.0;
+    const bool given = EntropySample(s.data(), x.data(), m, model, &lq, &lb, factor.data(),
+                                     rowSums.data(), &value);
+    EXPECT_EQ(given, excess > 1e-12) << excess;
+    if (!given) {
+      EXPECT_EQ(lq, 3.0);
+      EXPECT_EQ(lb, 4.0);
+    }
+    EXPECT_GT(NormalisedDeterminant(s.data(), m, factor.data()), 0.0) << excess;
+  }
   // Identity covariance, x = (1, 1): row sums 1, q = 2, P = 0: Lq = (1 - l) ln 1 + l Lq_old,
   // LK = (1 - l) ln K0(2) + l LK_old, value = 0.5 ln C0 - LK.
   {

@@ -133,6 +133,16 @@ TEST(ActivityDetector, BlockEnergyIsTheSumOfSquaresOfMicrophoneZero) {
   EXPECT_EQ(BlockEnergy(t.e), expected);
 }
 
+TEST(ActivityDetector, BlockEnergyAddsTheSquaresInSampleOrder) {
+  // 2^54 first, then fifteen ones: in sample order each 1 is lost to rounding (the spacing of
+  // doubles at 2^54 is 4), so the sum stays 2^54; sums over interleaved lanes would keep some.
+  TestShape shape;
+  shape.blockLength = 16;
+  TestEffect t(shape);
+  for (int32_t i = 0; i < 16; ++i) t.Block(0)[i] = i == 0 ? std::ldexp(1.0, 27) : 1.0;
+  EXPECT_EQ(BlockEnergy(t.e), std::ldexp(1.0, 54));
+}
+
 TEST(DirectionPostFilter, OutlierSequenceAfterReset) {
   struct Case {
     double theta;
