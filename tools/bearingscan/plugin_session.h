@@ -99,13 +99,23 @@ class PluginSession {
   const AppliedSettings& Start();
   template <typename SampleAt>
   const double* ProcessBuffer(const SampleAt& sample) {
-    const AppliedSettings& s = streaming_;
     const size_t buffer = static_cast<size_t>(hostBuffer_);
-    for (int32_t m = 0; m < s.numMics; ++m) {
-      double* pin = s.serial ? instance_->input(0).data() + static_cast<size_t>(m) * buffer
-                             : instance_->input(m).data();
+    for (int32_t m = 0; m < streaming_.numMics; ++m) {
+      double* pin = MicrophoneSamples(m);
       for (size_t t = 0; t < buffer; ++t) pin[t] = sample(m, t) * fullScale_;
     }
+    return ProcessPins();
+  }
+  // The same in two steps, for callers that fill the host's buffers themselves: microphone m's
+  // hostBuffer() samples of the next buffer, at the plug-in's scale (full scale 1.0 times
+  // fullScale()), then ProcessPins.
+  double* MicrophoneSamples(int32_t m) {
+    return streaming_.serial ? instance_->input(0).data() +
+                                   static_cast<size_t>(m) * static_cast<size_t>(hostBuffer_)
+                             : instance_->input(m).data();
+  }
+  double fullScale() const { return fullScale_; }
+  const double* ProcessPins() {
     instance_->Process();
     return instance_->output(doaPin()).data();
   }

@@ -1,0 +1,441 @@
+// The Python module `bearingscan`: the plug-in over numpy arrays, driven through qvhost exactly
+// as the command drives it (the same session: settings by SetProperty, buffers of the host's
+// length at the command's integer full scale), and the project's scene simulator.
+
+#include <dlfcn.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_errors.h"
+#include "plugin_session.h"
+#include "plugin_settings.h"
+#include "scene_simulator.h"
+#include "scene_truth.h"
+
+namespace py = pybind11;
+
+namespace bearingscan {
+namespace {
+
+// The plug-in library the build places beside this module.
+std::string PluginBesideModule() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&PluginBesideModule), &info) == 0 || info.dli_fname == nullptr)
+    return "Bearingscan.so";
+  return (std::filesystem::path(info.dli_fname).parent_path() / "Bearingscan.so").string();
+}
+
+std::string MethodList() {
+  std::string names;
+  for (const MethodName& m : Methods()) names += (names.empty() ? "" : ", ") + std::string(m.name);
+  return names;
+}
+
+// The keyword settings beside the named ones, as analyze's long options name them.
+const std::vector<std::string>& SettingNames() {
+  static const std::vector<std::string> names = {"smoothing",       "prewhiten",  "cepstral",
+                                                 "update_interval", "layout",     "source",
+                                                 "buffer",          "full_scale", "plugin"};
+  return names;
+}
+
+template <typename T>
+T Take(const py::handle& value, const std::string& name, const char* kind) {
+  try {
+    return value.cast<T>();
+  } catch (const py::cast_error&) {
+    throw py::type_error(name + " must be " + kind + ", not " +
+                         std::string(py::str(py::type::of(value).attr("__name__"))));
+  }
+}
+
+// Runs a call that may fail as the command fails and turns its errors into Python's.
+template <typename Call>
+auto Checked(Call call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const UsageError& e) {
+    throw py::value_error(e.what());
+  } catch (const InputError& e) {
+    throw std::runtime_error(e.what());
+  } catch (const qvhost::Error& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+class Analyzer {
+ public:
+  Analyzer(int32_t mics, double spacing, int32_t rate, const std::string& method, int32_t sources,
+           int32_t block, const py::kwargs& settings) {
+    if (FindMethod(method) == nullptr)
+      throw py::value_error("method '" + method + "' is not known (" + MethodList() + ")");
+    if (rate < 1)
+      throw py::value_error("rate " + std::to_string(rate) + " must be a positive number of Hz");
+    AnalysisOptions& o = options_;
+    o.mics = mics;
+    o.spacing = spacing;
+    o.method = method;
+    o.sources = sources;
+    o.block = block;
+    std::string plugin = PluginBesideModule();
+    for (const auto& [key, value] : settings) {
+      const std::string name = py::str(key);
+      if (name == "smoothing") {
+        o.smoothing = Take<double>(value, name, "a number");
+      } else if (name == "prewhiten") {
+        o.preWhitening = Take<bool>(value, name, "True or False");
+      } else if (name == "cepstral") {
+        o.cepstral = Take<bool>(value, name, "True or False");
+      } else if (name == "update_interval") {
+        o.updateInterval = Take<int32_t>(value, name, "a whole number");
+      } else if (name == "layout") {
+        o.layout = Take<std::string>(value, name, "'parallel' or 'serial'");
+      } else if (name == "source") {
+        o.source = Take<int32_t>(value, name, "a whole number");
+      } else if (name == "buffer") {
+        o.buffer = Take<int32_t>(value, name, "a whole number");
+      } else if (name == "full_scale") {
+        o.fullScale = Take<int32_t>(value, name, "16 or 32");
+      } else if (name == "plugin") {
+        plugin = Take<std::string>(value, name, "a path");
+      } else {
+        std::string known;
+        for (const std::string& n : SettingNames()) known += (known.empty() ? "" : ", ") + n;
+        throw py::type_error("unknown setting '" + name + "' (known: " + known + ")");
+      }
+    }
+    Checked([&] {
+      CheckAnalysisOptions(o, mics);
+      session_.emplace(plugin, rate, o.buffer, o.fullScale);
+      session_->Apply(o, mics);
+      settings_ = session_->Start();
+      return 0;
+    });
+    rate_ = rate;
+  }
+
+  // Takes (channels, samples) float32 or float64; returns (times, directions) of the blocks
+  // completed so far.
+  py::tuple Process(const py::array& x) {
+    CheckOpen();
+    const bool single = py::dtype::of<float>().equal(x.dtype());
+    if (!single && !py::dtype::of<double>().equal(x.dtype())) {
+      throw py::type_error("samples must be float32 or float64, not " +
+                           std::string(py::str(x.dtype())));
+    }
+    if (x.ndim() != 2) {
+      throw py::value_error("samples must be shaped (channels, samples); this array has " +
+                            std::to_string(x.ndim()) + " dimension(s)");
+    }
+    if (x.shape(0) != settings_.numMics) {
+      throw py::value_error("samples have " + std::to_string(x.shape(0)) +
+                            " channels (rows); the analyzer has " +
+                            std::to_string(settings_.numMics) + " microphones");
+    }
+    std::vector<std::array<double, 4>> frames;
+    const char* data = static_cast<const char*>(x.data());
+    const ssize_t count = x.shape(1), rowStride = x.strides(0), columnStride = x.strides(1);
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard<std::mutex> lock(busy_);
+      if (single) {
+        Feed<float>(data, count, rowStride, columnStride, frames);
+      } else {
+        Feed<double>(data, count, rowStride, columnStride, frames);
+      }
+    }
+    return Frames(frames);
+  }
+
+  // Processes what is left of the last host buffer padded with silence and returns the blocks
+  // that lie wholly within it; afterwards the analyzer continues on a fresh buffer.
+  py::tuple Flush() {
+    CheckOpen();
+    std::vector<std::array<double, 4>> frames;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard<std::mutex> lock(busy_);
+      if (filled_ > 0) {
+        for (int32_t m = 0; m < settings_.numMics; ++m) {
+          double* pin = session_->MicrophoneSamples(m);
+          std::fill(pin + filled_, pin + session_->hostBuffer(), 0.0);
+        }
+        const size_t whole = filled_ / static_cast<size_t>(settings_.blockLength);
+        Collect(session_->ProcessPins(), whole, frames);
+        filled_ = 0;
+      }
+    }
+    return Frames(frames);
+  }
+
+  void Reset() {
+    CheckOpen();
+    std::lock_guard<std::mutex> lock(busy_);
+    Checked([&] { return session_->Start(); });
+    filled_ = 0;
+    blocks_ = 0;
+  }
+
+  void Close() {
+    std::lock_guard<std::mutex> lock(busy_);
+    session_.reset();
+  }
+  bool closed() const { return !session_.has_value(); }
+
+  py::dict Settings() const {
+    py::dict d;
+    const AppliedSettings& s = settings_;
+    d["mics"] = s.numMics;
+    d["spacing"] = s.micDistance;
+    d["rate"] = rate_;
+    d["method"] = MethodNameOf(s.algorithm);
+    d["sources"] = s.numSources;
+    d["block"] = s.blockLength;
+    d["smoothing"] = s.smoothing;
+    d["prewhiten"] = s.preWhitening != 0;
+    d["cepstral"] = s.cepstral != 0;
+    d["update_interval"] = s.updateInterval;
+    d["layout"] = s.serial ? "serial" : "parallel";
+    d["source"] = s.currentSource;
+    d["buffer"] = options_.buffer;
+    d["full_scale"] = options_.fullScale;
+    return d;
+  }
+
+  std::string DirectionText() {
+    CheckOpen();
+    std::lock_guard<std::mutex> lock(busy_);
+    return session_->DirectionText();
+  }
+
+ private:
+  void CheckOpen() const {
+    if (closed()) throw py::value_error("the analyzer is closed");
+  }
+
+  // Copies samples straight into the host's pin buffers; every full buffer is processed.
+  template <typename Sample>
+  void Feed(const char* data, ssize_t count, ssize_t rowStride, ssize_t columnStride,
+            std::vector<std::array<double, 4>>& frames) {
+    const size_t buffer = static_cast<size_t>(session_->hostBuffer());
+    const double scale = session_->fullScale();
+    ssize_t t = 0;
+    while (t < count) {
+      const size_t n = std::min(buffer - filled_, static_cast<size_t>(count - t));
+      for (int32_t m = 0; m < settings_.numMics; ++m) {
+        double* pin = session_->MicrophoneSamples(m) + filled_;
+        const char* row = data + m * rowStride + t * columnStride;
+        for (size_t i = 0; i < n; ++i)
+          pin[i] =
+              static_cast<double>(*reinterpret_cast<const Sample*>(row + i * columnStride)) * scale;
+      }
+      filled_ += n;
+      t += static_cast<ssize_t>(n);
+      if (filled_ == buffer) {
+        Collect(session_->ProcessPins(), static_cast<size_t>(session_->framesPerBuffer()), frames);
+        filled_ = 0;
+      }
+    }
+  }
+
+  void Collect(const double* doa, size_t count, std::vector<std::array<double, 4>>& frames) {
+    for (size_t g = 0; g < count; ++g) {
+      std::array<double, 4> frame;
+      std::copy(doa + 4 * g, doa + 4 * g + 4, frame.begin());
+      frames.push_back(frame);
+    }
+  }
+
+  py::tuple Frames(const std::vector<std::array<double, 4>>& frames) {
+    const ssize_t n = static_cast<ssize_t>(frames.size());
+    const ssize_t k = settings_.numSources;
+    py::array_t<double> times(n);
+    py::array_t<double> directions({n, k});
+    auto tv = times.mutable_unchecked<1>();
+    auto dv = directions.mutable_unchecked<2>();
+    for (ssize_t i = 0; i < n; ++i) {
+      // As the command computes a block's start, so that both give the same double.
+      tv(i) = static_cast<double>(blocks_ + i) * static_cast<double>(settings_.blockLength) /
+              static_cast<double>(rate_);
+      for (ssize_t j = 0; j < k; ++j) {
+        const double d = frames[static_cast<size_t>(i)][static_cast<size_t>(j)];
+        dv(i, j) =
+            d == kEmptySlot || !std::isfinite(d) ? std::numeric_limits<double>::quiet_NaN() : d;
+      }
+    }
+    blocks_ += n;
+    return py::make_tuple(times, directions);
+  }
+
+  AnalysisOptions options_;
+  std::optional<PluginSession> session_;
+  AppliedSettings settings_;
+  int32_t rate_ = 0;
+  size_t filled_ = 0;   // samples of the current host buffer already in the pins
+  int64_t blocks_ = 0;  // blocks returned since the last reset
+  std::mutex busy_;     // one call at a time: the plug-in object is not shared between threads
+};
+
+scenes::SceneSource SourceOf(const py::handle& item, scenes::SignalKind signal) {
+  double start = 0.0, end = 0.0;
+  if (py::isinstance<py::sequence>(item) && !py::isinstance<py::str>(item)) {
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(item);
+    if (pair.size() != 2) throw py::value_error("a sweeping source is (start, end) in degrees");
+    start = Take<double>(pair[0], "a source's start", "a number");
+    end = Take<double>(pair[1], "a source's end", "a number");
+  } else {
+    start = end = Take<double>(item, "a source", "a number of degrees or (start, end)");
+  }
+  if (!(start >= -90.0 && start <= 90.0 && end >= -90.0 && end <= 90.0))
+    throw py::value_error("source directions must lie in -90..90 degrees");
+  return {start, end, signal};
+}
+
+py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
+                   const py::sequence& sources, double snr, const std::string& signal,
+                   uint32_t seed) {
+  scenes::SignalKind kind;
+  if (signal == "noise") {
+    kind = scenes::SignalKind::Noise;
+  } else if (signal == "speech") {
+    kind = scenes::SignalKind::Speech;
+  } else if (signal == "tone") {
+    kind = scenes::SignalKind::Tone;
+  } else {
+    throw py::value_error("signal '" + signal + "' is not known (noise, speech, tone)");
+  }
+  if (mics < 2 || mics > 500) throw py::value_error("mics must be 2..500");
+  if (!(spacing > 0.0 && spacing <= 100.0))
+    throw py::value_error("spacing must be in (0, 100] metres");
+  if (rate < 1000 || rate > 768000) throw py::value_error("rate must be 1000..768000 Hz");
+  if (!(seconds > 0.0 && seconds <= 3600.0)) throw py::value_error("seconds must be in (0, 3600]");
+  if (sources.size() < 1 || sources.size() > 4) throw py::value_error("one to four sources");
+  scenes::Scene scene;
+  scene.mics = mics;
+  scene.spacing = spacing;
+  scene.sampleRate = rate;
+  scene.seconds = seconds;
+  scene.snrDb = snr;
+  scene.seed = seed;
+  for (const py::handle item : sources) scene.sources.push_back(SourceOf(item, kind));
+
+  std::vector<std::vector<double>> channels;
+  TruthTrack truth;
+  {
+    py::gil_scoped_release unlocked;
+    channels = scenes::RenderScene(scene);
+    truth = TruthOf(scene);
+  }
+  const ssize_t n = channels.empty() ? 0 : static_cast<ssize_t>(channels[0].size());
+  py::array_t<double> signals({static_cast<ssize_t>(mics), n});
+  auto sv = signals.mutable_unchecked<2>();
+  for (ssize_t m = 0; m < mics; ++m)
+    for (ssize_t t = 0; t < n; ++t)
+      sv(m, t) = channels[static_cast<size_t>(m)][static_cast<size_t>(t)];
+  const ssize_t steps = static_cast<ssize_t>(truth.times.size());
+  const ssize_t k = static_cast<ssize_t>(truth.degrees.size());
+  py::array_t<double> times(steps);
+  py::array_t<double> degrees({steps, k});
+  auto tv = times.mutable_unchecked<1>();
+  auto dv = degrees.mutable_unchecked<2>();
+  for (ssize_t i = 0; i < steps; ++i) {
+    tv(i) = truth.times[static_cast<size_t>(i)];
+    for (ssize_t j = 0; j < k; ++j)
+      dv(i, j) = truth.degrees[static_cast<size_t>(j)][static_cast<size_t>(i)];
+  }
+  return py::make_tuple(signals, py::make_tuple(times, degrees));
+}
+
+py::tuple Analyze(const py::array& x, int32_t rate, double spacing, const std::string& method,
+                  int32_t sources, int32_t block, const py::kwargs& settings) {
+  if (x.ndim() != 2) {
+    throw py::value_error("samples must be shaped (channels, samples); this array has " +
+                          std::to_string(x.ndim()) + " dimension(s)");
+  }
+  Analyzer analyzer(static_cast<int32_t>(x.shape(0)), spacing, rate, method, sources, block,
+                    settings);
+  const py::tuple body = analyzer.Process(x);
+  const py::tuple end = analyzer.Flush();
+  const py::module_ numpy = py::module_::import("numpy");
+  return py::make_tuple(numpy.attr("concatenate")(py::make_tuple(body[0], end[0])),
+                        numpy.attr("concatenate")(py::make_tuple(body[1], end[1])));
+}
+
+}  // namespace
+}  // namespace bearingscan
+
+PYBIND11_MODULE(bearingscan, m) {
+  using bearingscan::Analyzer;
+  m.doc() =
+      "Bearingscan: directions of arrival from a uniform linear microphone array.\n\n"
+      "The plug-in runs through its stand-in host exactly as the bearingscan command runs it.\n"
+      "Directions are degrees from -90 to +90: 0 at broadside, positive when the sound reaches\n"
+      "microphone 0 (row 0) first; NaN where the plug-in reports no direction.";
+  py::list methods;
+  for (const bearingscan::MethodName& method : bearingscan::Methods()) methods.append(method.name);
+  m.attr("METHODS") = py::tuple(methods);
+
+  py::class_<Analyzer>(m, "Analyzer",
+                       "Analyzer(mics, spacing, rate, method='gcc', sources=1, block=1024, "
+                       "**settings)\n\n"
+                       "One plug-in object analysing a stream. Settings as analyze's long "
+                       "options, '_' for '-':\n"
+                       "smoothing, prewhiten, cepstral, update_interval, layout ('parallel' or "
+                       "'serial'), source,\n"
+                       "buffer (the host buffer, default 4096), full_scale (16 or 32), plugin "
+                       "(another library).\n"
+                       "A value outside the plug-in's range raises ValueError naming the range.")
+      .def(py::init<int32_t, double, int32_t, const std::string&, int32_t, int32_t,
+                    const py::kwargs&>(),
+           py::arg("mics"), py::arg("spacing"), py::arg("rate"), py::arg("method") = "gcc",
+           py::arg("sources") = 1, py::arg("block") = 1024)
+      .def("process", &Analyzer::Process, py::arg("x"),
+           "process(x) -> (times, directions)\n\n"
+           "x: float32 or float64 array shaped (channels, samples), samples in -1.0..+1.0, any\n"
+           "length. Samples short of a whole host buffer are kept for the next call. Returns the\n"
+           "start times (seconds since the last reset) and directions (blocks x sources, NaN\n"
+           "for no direction) of the blocks completed by this call. The GIL is released while\n"
+           "the plug-in works.")
+      .def("flush", &Analyzer::Flush,
+           "flush() -> (times, directions)\n\n"
+           "Processes the kept samples padded with silence, as the command pads the end of a\n"
+           "recording, and returns the blocks that lie wholly within them.")
+      .def("reset", &Analyzer::Reset, "Forgets the kept samples and resets the plug-in.")
+      .def("close", &Analyzer::Close, "Releases the plug-in; later calls raise ValueError.")
+      .def_property_readonly("closed", &Analyzer::closed)
+      .def_property_readonly("settings", &Analyzer::Settings,
+                             "The settings as the plug-in reports them, as a dict.")
+      .def_property_readonly("direction_text", &Analyzer::DirectionText,
+                             "The plug-in's direction text after the last buffer.")
+      .def("__enter__", [](py::object self) { return self; })
+      .def("__exit__", [](Analyzer& a, py::args) { a.Close(); });
+
+  m.def("analyze", &bearingscan::Analyze, py::arg("x"), py::arg("rate"), py::arg("spacing"),
+        py::arg("method") = "gcc", py::arg("sources") = 1, py::arg("block") = 1024,
+        "analyze(x, rate, spacing, method='gcc', sources=1, block=1024, **settings)\n"
+        "    -> (times, directions)\n\n"
+        "A whole recording, every row a microphone, as `bearingscan analyze` does it: the end\n"
+        "padded with silence, one row per block that lies wholly within the recording.\n"
+        "Settings as for Analyzer.");
+
+  m.def("simulate", &bearingscan::Simulate, py::arg("mics") = 4, py::arg("spacing") = 0.05,
+        py::arg("rate") = 48000, py::arg("seconds") = 4.0,
+        py::arg("sources") = py::make_tuple(30.0), py::arg("snr") = 30.0,
+        py::arg("signal") = "noise", py::arg("seed") = 1,
+        "simulate(mics=4, spacing=0.05, rate=48000, seconds=4.0, sources=(30,), snr=30.0,\n"
+        "         signal='noise', seed=1) -> (signals, (times, truth))\n\n"
+        "A simulated recording of far-field sources on a uniform linear array, as\n"
+        "`bearingscan simulate` makes it: signals shaped (mics, samples), float64, peak 0.5.\n"
+        "sources: one to four, each degrees (static) or (start, end) (a linear sweep).\n"
+        "signal: 'noise', 'speech' or 'tone'. truth: the true direction of each source every\n"
+        "10 ms, shaped (steps, sources), at `times`.");
+}

@@ -1,0 +1,155 @@
+"""The Python module against the command: the same scene analysed both ways gives the same
+frames, streamed in any pieces; bad input raises the errors Python users expect."""
+
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import bearingscan
+from conftest import command, read_float_wav, read_results_csv, write_float_wav
+
+RATE = 48000
+
+
+@pytest.fixture(scope="module")
+def scene(tmp_path_factory):
+    """A two-source scene written by the command and the same scene made by the module."""
+    folder = tmp_path_factory.mktemp("scene")
+    wav = folder / "scene.wav"
+    command("simulate", "-o", wav, "--mics", 4, "--spacing", 0.05, "--rate", RATE, "--seconds", 3,
+            "--source", 25, "--source=-40:-10", "--seed", 5)
+    signals, truth = bearingscan.simulate(mics=4, spacing=0.05, rate=RATE, seconds=3,
+                                          sources=[25, (-40, -10)], seed=5)
+    return wav, signals, truth
+
+
+def test_simulate_makes_the_commands_scene_and_truth(scene):
+    wav, signals, (times, truth) = scene
+    rate, recorded = read_float_wav(wav)
+    assert rate == RATE and signals.shape == recorded.shape == (4, 3 * RATE)
+    assert np.array_equal(signals.astype(np.float32), recorded)
+    command_truth = np.loadtxt(str(wav).replace(".wav", ".truth.csv"), delimiter=",", skiprows=1)
+    assert np.allclose(times, command_truth[:, 0]) and np.allclose(truth, command_truth[:, 1:])
+
+
+@pytest.mark.parametrize("options", [
+    dict(method="gcc"),
+    dict(method="phat", layout="serial", buffer=1024),
+    dict(method="mccc", sources=2, block=512, update_interval=4),
+    dict(method="tde", cepstral=True, full_scale=32, smoothing=0.5),
+    dict(method="entropy", prewhiten=True, sources=2, source=2),
+])
+def test_analyze_gives_the_commands_frames(scene, tmp_path, options):
+    wav, _, _ = scene
+    _, recorded = read_float_wav(wav)
+    flags = []
+    for key, value in options.items():
+        name = "--" + key.replace("_", "-")
+        flags += [name] if value is True else [name, value]
+    command("analyze", wav, "--spacing", 0.05, *flags, "-o", tmp_path / "frames.csv")
+    want_times, want = read_results_csv(tmp_path / "frames.csv")
+    times, got = bearingscan.analyze(recorded, RATE, 0.05, **options)
+    assert np.array_equal(times, want_times)
+    assert np.array_equal(got, want, equal_nan=True)
+
+
+def test_streaming_in_any_pieces_gives_the_same_frames(scene):
+    _, signals, _ = scene
+    whole = bearingscan.analyze(signals, RATE, 0.05, method="phat", sources=2)
+    analyzer = bearingscan.Analyzer(4, 0.05, RATE, method="phat", sources=2)
+    pieces, start = [], 0
+    for length in [1, 4095, 777, 10000, 0, 3]:
+        pieces.append(analyzer.process(signals[:, start:start + length]))
+        start += length
+    pieces.append(analyzer.process(signals[:, start:]))
+    pieces.append(analyzer.flush())
+    times = np.concatenate([p[0] for p in pieces])
+    directions = np.concatenate([p[1] for p in pieces])
+    assert np.array_equal(times, whole[0])
+    assert np.array_equal(directions, whole[1], equal_nan=True)
+    # The array need not be contiguous: every other sample of a 96 kHz view is the same scene.
+    doubled = np.repeat(signals, 2, axis=1)[:, ::2]
+    assert not doubled.flags.c_contiguous or doubled.strides[1] != 8
+    again = bearingscan.analyze(doubled, RATE, 0.05, method="phat", sources=2)
+    assert np.array_equal(again[1], whole[1], equal_nan=True)
+
+
+def test_reset_starts_the_stream_again(scene):
+    _, signals, _ = scene
+    analyzer = bearingscan.Analyzer(4, 0.05, RATE, method="mccc")
+    first = analyzer.process(signals)
+    analyzer.process(signals[:, :5000])
+    analyzer.reset()
+    second = analyzer.process(signals)
+    assert np.array_equal(first[0], second[0])
+    assert np.array_equal(first[1], second[1], equal_nan=True)
+    assert analyzer.settings["method"] == "mccc" and analyzer.settings["mics"] == 4
+    assert analyzer.direction_text
+
+
+def test_nan_samples_are_handled_as_the_plugin_handles_them(scene, tmp_path):
+    _, signals, _ = scene
+    x = signals.astype(np.float32)
+    x[1, 20000:20100] = np.nan
+    write_float_wav(tmp_path / "nan.wav", RATE, x)
+    command("analyze", tmp_path / "nan.wav", "--spacing", 0.05, "-o", tmp_path / "nan.csv")
+    _, want = read_results_csv(tmp_path / "nan.csv")
+    _, got = bearingscan.analyze(x, RATE, 0.05)
+    assert np.array_equal(got, want, equal_nan=True)
+
+
+def test_the_gil_is_released_while_the_plugin_works(scene):
+    _, signals, _ = scene
+    x = np.tile(signals, 4)
+    analyzer = bearingscan.Analyzer(4, 0.05, RATE, method="mccc")
+    span = {}
+
+    def work():
+        span["start"] = time.perf_counter()
+        analyzer.process(x)
+        span["end"] = time.perf_counter()
+
+    worker = threading.Thread(target=work)
+    ticks = []
+    worker.start()
+    while worker.is_alive():
+        ticks.append(time.perf_counter())
+    worker.join()
+    # Held, the GIL would stop this thread for the whole call; the middle half of it must
+    # have seen this thread run.
+    quarter = (span["end"] - span["start"]) / 4
+    middle = [t for t in ticks if span["start"] + quarter < t < span["end"] - quarter]
+    assert len(middle) > 100
+
+
+@pytest.mark.parametrize("call,error,message", [
+    (lambda a: a.process(np.zeros((4, 100), dtype=np.int16)), TypeError, "float32 or float64"),
+    (lambda a: a.process(np.zeros(100)), ValueError, "shaped (channels, samples)"),
+    (lambda a: a.process(np.zeros((3, 100))), ValueError, "3 channels (rows); the analyzer has 4"),
+    (lambda a: (a.close(), a.process(np.zeros((4, 10)))), ValueError, "closed"),
+])
+def test_bad_samples_raise_clear_errors(call, error, message):
+    analyzer = bearingscan.Analyzer(4, 0.05, RATE)
+    with pytest.raises(error, match=message.replace("(", r"\(").replace(")", r"\)")):
+        call(analyzer)
+
+
+@pytest.mark.parametrize("arguments,error,message", [
+    (dict(method="music"), ValueError, "'music' is not known \\(gcc, scot, phat, eckart, tde, mccc, entropy\\)"),
+    (dict(sources=5), ValueError, "--sources 5 is outside 1..4"),
+    (dict(block=8192), ValueError, "--block 8192 is outside 16..4096"),
+    (dict(smoothing="high"), TypeError, "smoothing must be a number"),
+    (dict(colour="red"), TypeError, "unknown setting 'colour'"),
+    (dict(plugin="/nonexistent/Bearingscan.so"), RuntimeError, "cannot load the plug-in"),
+])
+def test_bad_settings_raise_clear_errors(arguments, error, message):
+    with pytest.raises(error, match=message):
+        bearingscan.Analyzer(4, 0.05, RATE, **arguments)
+
+
+def test_the_module_documents_itself():
+    assert "process(x)" in bearingscan.Analyzer.process.__doc__
+    assert "simulate(" in bearingscan.simulate.__doc__
+    assert bearingscan.METHODS == ("gcc", "scot", "phat", "eckart", "tde", "mccc", "entropy")
