@@ -2,7 +2,7 @@
 #pragma once
 
 #include "config/effect_state.h"
-#include "host/qv_interface.h"
+#include "abi/qv_interface.h"
 
 // Sets every setting, derived value and processing default, asking the host (through the
 // object's base part) code 11 (0, 1), code 11 (1, 1) and code 17 (1, 0), in that order and

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/qv_interface.h"
+#include "abi/qv_interface.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "config/effect_state.h"
-#include "host/qv_interface.h"
+#include "abi/qv_interface.h"
 
 inline constexpr int32_t kPinInput = 0;
 inline constexpr int32_t kPinOutput = 1;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "config/effect_state.h"
-#include "host/qv_interface.h"
+#include "abi/qv_interface.h"
 
 // Property identifiers.
 enum PropertyId : int32_t {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "config/effect_state.h"
-#include "host/qv_interface.h"
+#include "abi/qv_interface.h"
 
 // inputs and outputs: the host's pin lists in pin order (parallel: one input per microphone,
 // outputs the copies, the DOA pin, the "Source Direction" pin; serial: one input with all

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/qv_interface.h"
+#include "abi/qv_interface.h"
 
 // The table of QVEffect; Destroy switches an object back to it before freeing.
 extern const QVEffectTable kBaseEffectTable;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "config/effect_state.h"
-#include "host/qv_interface.h"
+#include "abi/qv_interface.h"
 
 struct PlugIn : QVEffect {
   EffectState state;
