@@ -1,4 +1,4 @@
-// The setting handlers on an effect state of their own, with a fake host and an allocator that
+// The setting handlers on an effect state of their own, with the test host and an allocator that
 // remembers every block: which storage each change rebuilds, what an allocation failure or an
 // oversized configuration leaves behind, and the values a host may send that make no sense.
 #include "config/property_handlers.h"
@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "../storage/block_registry.h"
-#include "../storage/storage_items.h"
+#include "support/test_allocator.h"
+#include "support/storage_items.h"
 #include "config/construction.h"
 #include "config/direction_text.h"
 #include "config/storage_for_settings.h"
-#include "fake_host.h"
+#include "support/in_process_host.h"
 
 namespace {
 
-using config_test::FakeHost;
-using storage_test::BlockRegistry;
 using storage_test::Group;
+using test_support::InProcessHost;
+using test_support::TestAllocator;
 
 // Public members: the change tables call them through lambdas that take the fixture.
 class SettingChanges : public ::testing::Test {
@@ -33,14 +33,14 @@ class SettingChanges : public ::testing::Test {
   void Construct(int32_t bufferLength, int32_t sampleRate) {
     ReleaseEffectState(e);
     e = EffectState{};
-    host.bufferLength = bufferLength;
-    host.sampleRate = sampleRate;
-    ASSERT_TRUE(ConstructEffectState(e, &host));
-    host.requests.clear();
+    host.values().bufferLength = bufferLength;
+    host.values().sampleRate = sampleRate;
+    ASSERT_TRUE(ConstructEffectState(e, host.bareEffect()));
+    host.ClearRequests();
   }
-  void SetInt(int32_t id, int32_t v) { SetProperty(e, &host, id, &v); }
-  void SetDouble(int32_t id, double v) { SetProperty(e, &host, id, &v); }
-  void SetByte(int32_t id, uint8_t v) { SetProperty(e, &host, id, &v); }
+  void SetInt(int32_t id, int32_t v) { SetProperty(e, host.bareEffect(), id, &v); }
+  void SetDouble(int32_t id, double v) { SetProperty(e, host.bareEffect(), id, &v); }
+  void SetByte(int32_t id, uint8_t v) { SetProperty(e, host.bareEffect(), id, &v); }
   int32_t GetInt(int32_t id) {
     int32_t v = -1;
     EXPECT_EQ(GetProperty(e, id, &v), 1);
@@ -79,8 +79,8 @@ class SettingChanges : public ::testing::Test {
     return false;
   }
 
-  BlockRegistry registry;
-  FakeHost host;
+  TestAllocator registry;
+  InProcessHost host;
   EffectState e{};
 };
 
@@ -111,7 +111,7 @@ TEST_F(SettingChanges, EachChangeRebuildsOnlyTheGroupsItsRowNames) {
        [](SettingChanges& t) { t.SetDouble(PropertyMicDistance, 0.05); },
        {storage_test::Lag, storage_test::History}},
       {"sampling rate",
-       [](SettingChanges& t) { SampleRateChanged(t.e, &t.host, 96000, 1); },
+       [](SettingChanges& t) { SampleRateChanged(t.e, t.host.bareEffect(), 96000, 1); },
        {storage_test::Lag, storage_test::History}},
       {"Signal Length",
        [](SettingChanges& t) { t.SetInt(PropertyBlockLength, 512); },
@@ -120,10 +120,10 @@ TEST_F(SettingChanges, EachChangeRebuildsOnlyTheGroupsItsRowNames) {
        [](SettingChanges& t) { t.SetInt(PropertyBlockLength, 1000); },
        {storage_test::Block, storage_test::Microphone, storage_test::History}},
       {"buffer length below the block",
-       [](SettingChanges& t) { BufferLengthChanged(t.e, &t.host, 512, 1); },
+       [](SettingChanges& t) { BufferLengthChanged(t.e, t.host.bareEffect(), 512, 1); },
        {storage_test::Block, storage_test::Microphone, storage_test::History}},
       {"buffer length above the block",
-       [](SettingChanges& t) { BufferLengthChanged(t.e, &t.host, 8192, 1); },
+       [](SettingChanges& t) { BufferLengthChanged(t.e, t.host.bareEffect(), 8192, 1); },
        {}},
       {"Smoothing", [](SettingChanges& t) { t.SetDouble(PropertySmoothing, 0.5); }, {}},
       {"Num. Sources", [](SettingChanges& t) { t.SetInt(PropertyNumSources, 3); }, {}},
@@ -132,7 +132,7 @@ TEST_F(SettingChanges, EachChangeRebuildsOnlyTheGroupsItsRowNames) {
        [](SettingChanges& t) { t.SetByte(PropertyCepstralPrefilter, 0); },
        {}},
       {"sampling rate with selector 0",
-       [](SettingChanges& t) { SampleRateChanged(t.e, &t.host, 96000, 0); },
+       [](SettingChanges& t) { SampleRateChanged(t.e, t.host.bareEffect(), 96000, 0); },
        {}},
   };
   for (const Case& c : cases) {
@@ -211,7 +211,8 @@ TEST_F(SettingChanges, EveryFailedAllocationOfAChangeLeavesAUsableObject) {
        PropertyMicDistance},
       {"Signal Length", [](SettingChanges& t) { t.SetInt(PropertyBlockLength, 2048); },
        PropertyBlockLength},
-      {"sampling rate", [](SettingChanges& t) { SampleRateChanged(t.e, &t.host, 96000, 1); }, -1},
+      {"sampling rate",
+       [](SettingChanges& t) { SampleRateChanged(t.e, t.host.bareEffect(), 96000, 1); }, -1},
   };
   for (const Case& c : cases) {
     Construct(4096, 48000);
@@ -223,9 +224,9 @@ TEST_F(SettingChanges, EveryFailedAllocationOfAChangeLeavesAUsableObject) {
 
     for (int64_t k = 1; k <= needed; ++k) {
       Construct(4096, 48000);
-      registry.FailAt(k);
+      registry.FailRequestFromNow(k);
       c.apply(*this);
-      registry.FailAt(0);
+      registry.FailNothing();
       const std::string where = std::string(c.what) + ", allocation " + std::to_string(k);
       EXPECT_TRUE(e.storageIncomplete) << where;
       EXPECT_EQ(storage_test::PresentItemsMismatch(e.storage, ShapeOf(e.settings), registry), "")
@@ -236,7 +237,7 @@ TEST_F(SettingChanges, EveryFailedAllocationOfAChangeLeavesAUsableObject) {
       EXPECT_EQ(e.settings.sampleRate, wanted.sampleRate) << where;
       EXPECT_EQ(Text(), kMemoryWarningText) << where;
       if (c.id >= 0) {
-        EXPECT_EQ(host.requests.back(), "29 " + std::to_string(c.id)) << where;
+        EXPECT_EQ(host.RequestLines().back(), "29 " + std::to_string(c.id)) << where;
       }
 
       // The next change that fits brings everything back.
@@ -253,20 +254,20 @@ TEST_F(SettingChanges, EveryFailedAllocationOfAChangeLeavesAUsableObject) {
 TEST_F(SettingChanges, AConfigurationOverTheBudgetIsAnAllocationFailure) {
   SetInt(PropertyNumMics, 500);
   EXPECT_FALSE(e.storageIncomplete);
-  host.requests.clear();
+  host.ClearRequests();
   const int64_t before = registry.requests();
   SetDouble(PropertyMicDistance, 100.0);   // maxLag 13965: terabytes of matrices
   EXPECT_EQ(registry.requests(), before);  // refused before asking for anything
   EXPECT_TRUE(e.storageIncomplete);
   EXPECT_EQ(GetDouble(PropertyMicDistance), 100.0);
-  EXPECT_EQ(host.requests, std::vector<std::string>{"29 3"});
+  EXPECT_EQ(host.RequestLines(), std::vector<std::string>{"29 3"});
   EXPECT_EQ(Text(), kMemoryWarningText);
   EXPECT_EQ(storage_test::PresentItemsMismatch(e.storage, ShapeOf(e.settings), registry), "");
 
   // Changes that still do not fit keep the object incomplete but consistent.
   SetInt(PropertyBlockLength, 16);
   SetInt(PropertyNumMics, 300);
-  SampleRateChanged(e, &host, 44100, 1);
+  SampleRateChanged(e, host.bareEffect(), 44100, 1);
   EXPECT_TRUE(e.storageIncomplete);
   EXPECT_EQ(storage_test::PresentItemsMismatch(e.storage, ShapeOf(e.settings), registry), "");
 
@@ -281,7 +282,7 @@ TEST_F(SettingChanges, ABlockTooLongForTheBudgetIsAnAllocationFailure) {
   SetInt(PropertyBlockLength, INT32_MAX);
   EXPECT_EQ(GetInt(PropertyBlockLength), 1 << 30);
   EXPECT_TRUE(e.storageIncomplete);
-  EXPECT_EQ(host.requests.back(), "29 9");
+  EXPECT_EQ(host.RequestLines().back(), "29 9");
   SetInt(PropertyBlockLength, 4096);
   EXPECT_FALSE(e.storageIncomplete);
   EXPECT_EQ(StorageMismatch(), "");
@@ -289,10 +290,11 @@ TEST_F(SettingChanges, ABlockTooLongForTheBudgetIsAnAllocationFailure) {
 
 TEST_F(SettingChanges, NullValuesAndNotANumberChangeNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (int32_t id : {0, 2, 3, 4, 5, 6, 8, 9, 11, 12, 13}) SetProperty(e, &host, id, nullptr);
+  for (int32_t id : {0, 2, 3, 4, 5, 6, 8, 9, 11, 12, 13})
+    SetProperty(e, host.bareEffect(), id, nullptr);
   SetDouble(PropertyMicDistance, nan);
   SetDouble(PropertySmoothing, nan);
-  EXPECT_TRUE(host.requests.empty());
+  EXPECT_TRUE(host.requests().empty());
   EXPECT_EQ(GetDouble(PropertyMicDistance), 0.01);
   EXPECT_EQ(GetDouble(PropertySmoothing), 0.95);
   for (int32_t id : {0, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13})
@@ -313,11 +315,11 @@ TEST_F(SettingChanges, HostLengthsAndRatesOfZeroOrBelowLeaveTheObjectConsistent)
   for (const Case c : {Case{0, 48000}, Case{-4096, 48000}, Case{INT32_MIN, 48000}, Case{4096, 0},
                        Case{4096, -48000}, Case{4096, INT32_MIN}, Case{INT32_MIN, INT32_MIN}}) {
     Construct(4096, 48000);
-    BufferLengthChanged(e, &host, c.bufferLength, 1);
-    SampleRateChanged(e, &host, c.sampleRate, 1);
+    BufferLengthChanged(e, host.bareEffect(), c.bufferLength, 1);
+    SampleRateChanged(e, host.bareEffect(), c.sampleRate, 1);
     SetByte(PropertyIoStructure, 1);
-    BufferLengthChanged(e, &host, c.bufferLength + 1, 1);
-    BufferLengthChanged(e, &host, c.bufferLength, 1);
+    BufferLengthChanged(e, host.bareEffect(), c.bufferLength + 1, 1);
+    BufferLengthChanged(e, host.bareEffect(), c.bufferLength, 1);
     const std::string what = std::to_string(c.bufferLength) + " " + std::to_string(c.sampleRate);
     EXPECT_EQ(StorageMismatch(), "") << what;
     EXPECT_GE(e.settings.blockLength, 1) << what;
@@ -326,7 +328,7 @@ TEST_F(SettingChanges, HostLengthsAndRatesOfZeroOrBelowLeaveTheObjectConsistent)
     if (c.bufferLength <= 0) {
       EXPECT_EQ(Text(), kFrameSizeWarningText) << what;
     }
-    for (const std::string& line : host.requests)
+    for (const std::string& line : host.RequestLines())
       EXPECT_EQ(line.find("count=-"), std::string::npos) << line;
   }
 }

@@ -5,20 +5,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "test_allocator.h"
+#include "support/test_allocator.h"
 
 namespace {
 
-using dsp_test::TestAllocator;
+using test_support::TestAllocator;
 
 TEST(AlignedAlloc, RefusesSizesOfZeroOrLessWithoutAskingTheHook) {
   TestAllocator counter;
   for (int32_t bytes : {0, -1, INT32_MIN}) {
     EXPECT_EQ(dsp::AlignedAlloc(bytes), nullptr) << bytes;
   }
-  EXPECT_EQ(counter.allocations(), 0);
+  EXPECT_EQ(counter.requests(), 0);
   dsp::AlignedFree(nullptr);
-  EXPECT_EQ(counter.allocations(), 0);
+  EXPECT_EQ(counter.requests(), 0);
 }
 
 TEST(AlignedAlloc, AlignsWithinTheRawBlockAndKeepsTheWayBack) {
@@ -42,25 +42,25 @@ TEST(AlignedAlloc, AlignsWithinTheRawBlockAndKeepsTheWayBack) {
     }
     std::memset(block, 0xA5, static_cast<size_t>(bytes));  // the whole size is usable
     dsp::AlignedFree(block);
-    EXPECT_EQ(counter.outstandingBlocks(), 0);
+    EXPECT_EQ(counter.liveBlocks(), 0);
   }
 }
 
 TEST(AlignedAlloc, ReturnsNullWhenTheHookFails) {
   TestAllocator failing(1);
   EXPECT_EQ(dsp::AlignedAlloc(128), nullptr);
-  EXPECT_EQ(failing.allocations(), 1);
-  EXPECT_EQ(failing.outstandingBlocks(), 0);
+  EXPECT_EQ(failing.requests(), 1);
+  EXPECT_EQ(failing.liveBlocks(), 0);
 }
 
 TEST(AllocatorHooks, NullHooksRestoreTheHeap) {
   {
     TestAllocator counter;
     void* block = dsp::Allocate(10);
-    EXPECT_EQ(counter.outstandingBlocks(), 1);
+    EXPECT_EQ(counter.liveBlocks(), 1);
     dsp::Release(block);
     dsp::Release(nullptr);
-    EXPECT_EQ(counter.outstandingBlocks(), 0);
+    EXPECT_EQ(counter.liveBlocks(), 0);
   }
   // The counter is gone; the heap serves again.
   void* block = dsp::Allocate(10);

@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "dft_reference.h"
+#include "support/reference_dft.h"
 #include "dsp/fft.h"
 
 namespace {
 
-using dsp_test::LongComplex;
-using dsp_test::RandomValues;
-using dsp_test::RecursiveDft;
-using dsp_test::RelativeError;
+using test_support::LongComplex;
+using test_support::RandomValues;
+using test_support::RecursiveDft;
+using test_support::RelativeError;
 
 constexpr int kScalings[] = {1, 2, 4, 8};
 constexpr int32_t kLargestRealOrder = 17;
@@ -42,7 +42,7 @@ TEST(ReferenceDft, RecursiveAgreesWithTheDefinition) {
     std::vector<LongComplex> x(n);
     for (size_t i = 0; i < n; ++i) x[i] = LongComplex(re[i], im[i]);
     for (int sign : {-1, 1}) {
-      const auto direct = dsp_test::DirectDft(x, sign);
+      const auto direct = test_support::DirectDft(x, sign);
       const auto recursive = RecursiveDft(x, sign);
       long double worst = 0;
       for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(direct[i] - recursive[i]));
@@ -56,8 +56,8 @@ TEST(RealFftAccuracy, MatchesTheReferenceForEveryOrderAndScaling) {
     const size_t n = size_t{1} << order;
     const std::vector<double> block = RandomValues(n, 100 + order);
     const std::vector<double> spectrum = RandomValues(n, 200 + order);
-    const std::vector<long double> forward = dsp_test::ReferenceRealForward(block);
-    const std::vector<long double> inverse = dsp_test::ReferenceRealInverse(spectrum);
+    const std::vector<long double> forward = test_support::ReferenceRealForward(block);
+    const std::vector<long double> inverse = test_support::ReferenceRealInverse(spectrum);
     double worst = 0;
     for (int scaling : kScalings) {
       dsp::RealFftSetup* setup = nullptr;

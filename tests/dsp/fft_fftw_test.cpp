@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <vector>
 
-#include "dft_reference.h"
+#include "support/reference_dft.h"
 #include "dsp/fft.h"
 
 namespace {
@@ -19,7 +19,7 @@ TEST(FftAgainstFftw, RealAndComplexTransformsAgree) {
   for (int32_t order = 0; order <= 20; ++order) {
     const int n = 1 << order;
     const size_t count = static_cast<size_t>(n);
-    const std::vector<double> block = dsp_test::RandomValues(count, 900 + order);
+    const std::vector<double> block = test_support::RandomValues(count, 900 + order);
 
     // Real forward: FFTW's half spectrum repacked into our layout.
     double* realIn = fftw_alloc_real(count);
@@ -42,11 +42,11 @@ TEST(FftAgainstFftw, RealAndComplexTransformsAgree) {
     ASSERT_EQ(dsp::RealFftCreate(&real, order, 8, 0), dsp::StatusOk);
     std::vector<double> ours(count);
     ASSERT_EQ(dsp::RealFftForward(block.data(), ours.data(), real, nullptr), dsp::StatusOk);
-    EXPECT_LT(dsp_test::RelativeError(ours.data(), packed), Tolerance(order)) << order;
+    EXPECT_LT(test_support::RelativeError(ours.data(), packed), Tolerance(order)) << order;
     dsp::RealFftDestroy(real);
 
     // Complex, both directions.
-    const std::vector<double> parts = dsp_test::RandomValues(2 * count, 950 + order);
+    const std::vector<double> parts = test_support::RandomValues(2 * count, 950 + order);
     dsp::ComplexFftSetup* complex = nullptr;
     ASSERT_EQ(dsp::ComplexFftCreate(&complex, order, 8, 0), dsp::StatusOk);
     for (int sign : {FFTW_FORWARD, FFTW_BACKWARD}) {
@@ -66,7 +66,7 @@ TEST(FftAgainstFftw, RealAndComplexTransformsAgree) {
           sign == FFTW_FORWARD ? dsp::ComplexFftForward(src.data(), dst.data(), complex, nullptr)
                                : dsp::ComplexFftInverse(src.data(), dst.data(), complex, nullptr);
       ASSERT_EQ(status, dsp::StatusOk);
-      EXPECT_LT(dsp_test::RelativeError(&dst[0].re, expected), Tolerance(order))
+      EXPECT_LT(test_support::RelativeError(&dst[0].re, expected), Tolerance(order))
           << order << " " << sign;
     }
     dsp::ComplexFftDestroy(complex);

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "dft_reference.h"
+#include "support/reference_dft.h"
 #include "dsp/fft_setup.h"
-#include "test_allocator.h"
+#include "support/test_allocator.h"
 
 namespace {
 
-using dsp_test::RandomValues;
-using dsp_test::TestAllocator;
+using test_support::RandomValues;
+using test_support::TestAllocator;
 
 // A value no transform produces from the inputs below, to see that nothing was written.
 constexpr double kCanary = -123456.75;
@@ -121,7 +121,7 @@ TEST(RealFft, InverseAfterForwardReproducesTheBlock) {
     ASSERT_EQ(dsp::RealFftForwardInPlace(data.data(), s.setup, s.area()), dsp::StatusOk);
     ASSERT_EQ(dsp::RealFftInverseInPlace(data.data(), s.setup, s.area()), dsp::StatusOk);
     const std::vector<long double> expected(block.begin(), block.end());
-    EXPECT_LT(dsp_test::RelativeError(data.data(), expected), 10 * DBL_EPSILON * (order + 2))
+    EXPECT_LT(test_support::RelativeError(data.data(), expected), 10 * DBL_EPSILON * (order + 2))
         << order;
   }
 }
@@ -141,7 +141,7 @@ TEST(ComplexFft, InverseAfterForwardReproducesTheVector) {
       expected[2 * i] = vector[i].re;
       expected[2 * i + 1] = vector[i].im;
     }
-    EXPECT_LT(dsp_test::RelativeError(&back[0].re, expected), 10 * DBL_EPSILON * (order + 2))
+    EXPECT_LT(test_support::RelativeError(&back[0].re, expected), 10 * DBL_EPSILON * (order + 2))
         << order;
   }
 }
@@ -200,7 +200,7 @@ TEST(Fft, NeedNoWorkMemoryAndAllocateNothing) {
       EXPECT_EQ(dsp::ComplexFftForward(vector.data(), spectrum.data(), c.setup, work), 0);
       EXPECT_EQ(dsp::ComplexFftInverse(copyVector.data(), copyVector.data(), c.setup, work), 0);
     }
-    EXPECT_EQ(counter.allocations(), 0) << order;
+    EXPECT_EQ(counter.requests(), 0) << order;
   }
 }
 
@@ -248,10 +248,10 @@ TEST(FftCreate, AllocationFailureReturnsNoMemoryAndKeepsNothing) {
       dsp::ComplexFftSetup* complex = nullptr;
       ASSERT_EQ(dsp::RealFftCreate(&real, order, 2, 0), 0);
       ASSERT_EQ(dsp::ComplexFftCreate(&complex, order, 2, 0), 0);
-      needed = counter.allocations();
+      needed = counter.requests();
       dsp::RealFftDestroy(real);
       dsp::ComplexFftDestroy(complex);
-      EXPECT_EQ(counter.outstandingBytes(), 0);
+      EXPECT_EQ(counter.liveBytes(), 0);
     }
     ASSERT_GE(needed, 2);
     for (int64_t k = 1; k <= needed; ++k) {
@@ -269,7 +269,7 @@ TEST(FftCreate, AllocationFailureReturnsNoMemoryAndKeepsNothing) {
       }
       if (real != nullptr) dsp::RealFftDestroy(real);
       if (complex != nullptr) dsp::ComplexFftDestroy(complex);
-      EXPECT_EQ(failing.outstandingBytes(), 0) << order << " " << k;
+      EXPECT_EQ(failing.liveBytes(), 0) << order << " " << k;
     }
   }
 }
@@ -317,15 +317,16 @@ TEST(FftSetupRecord, HoldsTheDocumentedFields) {
 // Destruction clears the kind, so a second destruction (or any use) is refused. The released
 // block stays readable here only because the test allocator keeps it.
 TEST(FftSetupRecord, DestroyedRecordsAreRefused) {
-  TestAllocator keeping(0, true);
+  TestAllocator keeping;
+  keeping.KeepReleasedBlocks();
   dsp::RealFftSetup* real = nullptr;
   dsp::ComplexFftSetup* complex = nullptr;
   ASSERT_EQ(dsp::RealFftCreate(&real, 5, 2, 0), dsp::StatusOk);
   ASSERT_EQ(dsp::ComplexFftCreate(&complex, 5, 2, 0), dsp::StatusOk);
-  EXPECT_EQ(keeping.outstandingBlocks(), 2);
+  EXPECT_EQ(keeping.liveBlocks(), 2);
   EXPECT_EQ(dsp::RealFftDestroy(real), dsp::StatusOk);
   EXPECT_EQ(dsp::ComplexFftDestroy(complex), dsp::StatusOk);
-  EXPECT_EQ(keeping.outstandingBlocks(), 0);
+  EXPECT_EQ(keeping.liveBlocks(), 0);
   EXPECT_EQ(real->kind, 0);
   EXPECT_EQ(complex->kind, 0);
   EXPECT_EQ(dsp::RealFftDestroy(real), dsp::StatusWrongSetup);

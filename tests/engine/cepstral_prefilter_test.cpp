@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "dft_reference.h"
+#include "support/reference_dft.h"
 #include "test_effect.h"
 
 namespace {
+
+using test_support::LongComplex;
+using test_support::ReferenceDft;
+using test_support::TestNoise;
 
 constexpr int32_t kBlock = 64;
 

@@ -8,6 +8,7 @@
 
 #include "engine/matrix_methods.h"
 #include "engine/time_delay_method.h"
+#include "support/pair_baselines.h"
 #include "test_effect.h"
 
 namespace {
@@ -22,19 +23,6 @@ struct Limits {
   double amplitude;
   int32_t blocks = 3;
 };
-
-void SetBaselines(EffectState& e) {
-  const Settings& s = e.settings;
-  double sum = 0.0;
-  int32_t p = 0;
-  for (int32_t i = s.numMics - 1; i >= 0; --i) {
-    for (int32_t j = i + 1; j < s.numMics; ++j, ++p) {
-      e.storage.pairBaselines[p] = (i - j) * s.micDistance;
-      sum += e.storage.pairBaselines[p] * e.storage.pairBaselines[p];
-    }
-  }
-  e.storage.baselineNormInverse = sum == 0.0 ? 0.0 : 1.0 / sum;
-}
 
 }  // namespace
 
@@ -63,7 +51,7 @@ TEST(MultichannelLimits, DirectionsStayFinite) {
       shape.algorithm = code;
       TestEffect t(shape);
       t.e.settings.updateInterval = c.interval;
-      SetBaselines(t.e);
+      test_support::SetReferenceBaselines(t.e);
       std::mt19937 gen(1);
       std::normal_distribution<double> normal;
       for (int32_t block = 0; block < c.blocks; ++block) {

@@ -7,14 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "dft_reference.h"
 #include "dsp/allocator.h"
 #include "engine/activity_detector.h"
 #include "engine/direction_postfilter.h"
 #include "engine/method_dispatch.h"
+#include "support/reference_dft.h"
 #include "test_effect.h"
 
 namespace {
+
+using test_support::TestNoise;
 
 using Channels = std::vector<std::vector<double>>;
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "support/pair_baselines.h"
 #include "test_effect.h"
 
 namespace {
@@ -33,21 +34,6 @@ void FillShiftedNoise(TestEffect& t, const std::vector<std::pair<int32_t, double
       }
     }
   }
-}
-
-// The documented baselines: (i - j) * d in pair order, and 1 / sum of their squares.
-void SetBaselines(TestEffect& t) {
-  const Settings& s = t.e.settings;
-  WorkingStorage& w = t.e.storage;
-  double sum = 0.0;
-  int32_t p = 0;
-  for (int32_t i = s.numMics - 1; i >= 0; --i) {
-    for (int32_t j = i + 1; j < s.numMics; ++j, ++p) {
-      w.pairBaselines[p] = (i - j) * s.micDistance;
-      sum += w.pairBaselines[p] * w.pairBaselines[p];
-    }
-  }
-  w.baselineNormInverse = sum == 0.0 ? 0.0 : 1.0 / sum;
 }
 
 double DegreesForDelay(double delaySamples, const Settings& s) {
@@ -82,7 +68,7 @@ TEST(TimeDelayMethod, ExactIntegerDelaysInPairOrder) {
     shape.blockLength = 256;
     shape.algorithm = AlgorithmTimeDelay;
     TestEffect t(shape);  // d = 0.05 m at 48 kHz: maxLag 7
-    SetBaselines(t);
+    test_support::SetReferenceBaselines(t.e);
     FillShiftedNoise(t, {{delay, 1.0}});
     EstimateByTimeDelays(t.e);
     const Settings& s = t.e.settings;
@@ -104,7 +90,7 @@ TEST(TimeDelayMethod, SecondSourceFromTheSecondStrongestPeaks) {
   shape.numSources = 2;
   shape.algorithm = AlgorithmTimeDelay;
   TestEffect t(shape);
-  SetBaselines(t);
+  test_support::SetReferenceBaselines(t.e);
   FillShiftedNoise(t, {{4, 1.0}, {-2, 0.8}});
   EstimateByTimeDelays(t.e);
   // The cross terms of the two noises perturb each peak by a fraction of a sample: about
@@ -120,7 +106,7 @@ TEST(TimeDelayMethod, NoSpacingReadsBroadside) {
   shape.numSources = 2;
   shape.algorithm = AlgorithmTimeDelay;
   TestEffect t(shape);
-  SetBaselines(t);
+  test_support::SetReferenceBaselines(t.e);
   FillShiftedNoise(t, {{1, 1.0}});
   t.e.processing.doaOutput[0] = t.e.processing.doaOutput[1] = 7.0;
   EstimateByTimeDelays(t.e);

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reliability/allocation_tracker.h"
+#include "support/test_allocator.h"
 #include "reliability/call_sequence.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Installed once for the whole run: every block the plug-in takes goes through it.
-  static reliability::AllocationTracker tracker;
+  static test_support::TestAllocator tracker;
   return 0;
 }
 

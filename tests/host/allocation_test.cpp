@@ -5,49 +5,29 @@
 
 #include <gtest/gtest.h>
 
-#include "dsp/allocator.h"
-#include "recording_host.h"
+#include "host/plugin.h"
+#include "support/in_process_host.h"
+#include "support/test_allocator.h"
 
 namespace {
 
-// An allocator that counts outstanding blocks, fills new ones with a mark and can make the
-// k-th allocation fail.
-struct MarkingAllocator {
-  static inline int calls = 0;
-  static inline int failAt = 0;  // 0: never fail
-  static inline int outstanding = 0;
-  static constexpr unsigned char kMark = 0xA5;
+using test_support::HostValues;
+using test_support::InProcessHost;
+using test_support::TestAllocator;
 
-  static void* Allocate(size_t bytes) {
-    ++calls;
-    if (failAt != 0 && calls == failAt) return nullptr;
-    void* block = std::malloc(bytes);
-    if (block != nullptr) {
-      std::memset(block, kMark, bytes);
-      ++outstanding;
-    }
-    return block;
-  }
-  static void Release(void* block) {
-    --outstanding;
-    std::free(block);
-  }
-
-  explicit MarkingAllocator(int fail = 0) {
-    calls = 0;
-    failAt = fail;
-    outstanding = 0;
-    dsp::SetAllocatorHooks(&Allocate, &Release);
-  }
-  ~MarkingAllocator() { dsp::SetAllocatorHooks(nullptr, nullptr); }
-};
+// LoadEffect through the host with the creation values 11 and 22.
+PlugIn* Load(InProcessHost& host) {
+  return host.Load(11, 22) ? static_cast<PlugIn*>(host.effect()) : nullptr;
+}
 
 TEST(Construction, BasePartKeepsTheUnusedWordsAsTheMemoryHeldThem) {
-  MarkingAllocator allocator;
-  PlugIn* p = LoadWithRecordingHost();
+  TestAllocator allocator;
+  allocator.MarkNewBlocks();
+  InProcessHost host;
+  PlugIn* p = Load(host);
   ASSERT_NE(p, nullptr);
   uint32_t mark;
-  std::memset(&mark, MarkingAllocator::kMark, sizeof mark);
+  std::memset(&mark, TestAllocator::kNewBlockMark, sizeof mark);
   for (int32_t word : p->unusedWords) EXPECT_EQ(static_cast<uint32_t>(word), mark);
   EXPECT_EQ(p->flagByte, 0);
   EXPECT_EQ(p->creationValueB, 11);
@@ -55,13 +35,13 @@ TEST(Construction, BasePartKeepsTheUnusedWordsAsTheMemoryHeldThem) {
   EXPECT_EQ(p->zeroWords[1], 0);
   EXPECT_EQ(p->creationValueC, 22);
   EXPECT_EQ(p->lastWord, 2);
-  EXPECT_EQ(p->hostCallback, &RecordingHost::Callback);
+  EXPECT_EQ(p->hostCallback, &InProcessHost::Callback);
   // Everything the plug-in owns starts at zero, whatever the memory held.
   EXPECT_EQ(p->state.storageIncomplete, false);
   EXPECT_NE(p->state.storage.pairBaselines, nullptr);  // built at construction
   EXPECT_EQ(p->state.processing.updateCounter, 0);
-  EXPECT_EQ(UnLoadEffect(p), 1);
-  EXPECT_EQ(MarkingAllocator::outstanding, 0);
+  EXPECT_EQ(host.Unload(), 1);
+  EXPECT_EQ(allocator.liveBlocks(), 0);
 }
 
 // Whichever allocation of the construction fails, LoadEffect gives everything back, answers
@@ -69,28 +49,33 @@ TEST(Construction, BasePartKeepsTheUnusedWordsAsTheMemoryHeldThem) {
 TEST(Construction, EveryAllocationFailureGivesEverythingBack) {
   int allocations = 0;
   {
-    MarkingAllocator counting;
-    PlugIn* p = LoadWithRecordingHost();
-    ASSERT_NE(p, nullptr);
-    allocations = MarkingAllocator::calls;
-    UnLoadEffect(p);
+    TestAllocator counting;
+    InProcessHost host;
+    ASSERT_NE(Load(host), nullptr);
+    allocations = static_cast<int>(counting.requests());
+    host.Unload();
   }
   ASSERT_GE(allocations, 1);
   for (int k = 1; k <= allocations; ++k) {
-    MarkingAllocator failing(k);
-    EXPECT_EQ(LoadWithRecordingHost(), nullptr) << k;
-    EXPECT_EQ(MarkingAllocator::outstanding, 0) << k;
+    TestAllocator failing(k);
+    failing.MarkNewBlocks();
+    InProcessHost host;
+    EXPECT_EQ(Load(host), nullptr) << k;
+    EXPECT_EQ(failing.liveBlocks(), 0) << k;
   }
 }
 
 TEST(Destruction, DestroyFlagsDecideTheFreeing) {
-  MarkingAllocator allocator;
-  PlugIn* p = LoadWithRecordingHost();
+  TestAllocator allocator;
+  allocator.MarkNewBlocks();
+  InProcessHost host;
+  PlugIn* p = Load(host);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->table->destroy(p, 0), p);
-  EXPECT_EQ(MarkingAllocator::outstanding, 1) << "storage released, the object kept";
+  EXPECT_EQ(allocator.liveBlocks(), 1) << "storage released, the object kept";
   EXPECT_EQ(p->table->destroy(p, 1), p);
-  EXPECT_EQ(MarkingAllocator::outstanding, 0);
+  host.Forget();
+  EXPECT_EQ(allocator.liveBlocks(), 0);
 }
 
 }  // namespace

@@ -4,12 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_host.h"
+#include "host/plugin.h"
+#include "support/in_process_host.h"
 
 namespace {
 
+using test_support::HostValues;
+using test_support::InProcessHost;
+
+// LoadEffect through the host with the creation values 11 and 22.
+PlugIn* Load(InProcessHost& host) {
+  return host.Load(11, 22) ? static_cast<PlugIn*>(host.effect()) : nullptr;
+}
+
 TEST(Construction, EveryDefault) {
-  PlugIn* p = LoadWithRecordingHost(4096, 48000, 0);
+  InProcessHost host(HostValues{4096, 48000, 0});
+  PlugIn* p = Load(host);
   ASSERT_NE(p, nullptr);
   const Settings& s = p->state.settings;
   const ProcessingState& q = p->state.processing;
@@ -53,7 +63,7 @@ TEST(Construction, EveryDefault) {
   // The working storage is built at construction.
   EXPECT_NE(p->state.storage.channelBuffer, nullptr);
   EXPECT_NE(p->state.storage.realFftSetup, nullptr);
-  EXPECT_EQ(UnLoadEffect(p), 1);
+  EXPECT_EQ(host.Unload(), 1);
 }
 
 TEST(Construction, ReferenceLevelFollowsTheScaleAnswer) {
@@ -63,13 +73,13 @@ TEST(Construction, ReferenceLevelFollowsTheScaleAnswer) {
   };
   for (auto c :
        {Case{2, 67108860.0}, Case{0, 1024.0}, Case{1, 1024.0}, Case{3, 1024.0}, Case{-2, 1024.0}}) {
-    PlugIn* p = LoadWithRecordingHost(4096, 48000, c.answer);
+    InProcessHost host(HostValues{4096, 48000, c.answer});
+    PlugIn* p = Load(host);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->state.settings.noiseReferenceLevel, c.level) << c.answer;
     EXPECT_EQ(p->state.processing.noiseEnergy, c.level * c.level * 2 * 1024) << c.answer;
     EXPECT_EQ(p->state.processing.noiseEnergyFloor, c.level * c.level * 2 * 1024 * 0.015625)
         << c.answer;
-    UnLoadEffect(p);
   }
 }
 
@@ -83,7 +93,8 @@ TEST(Construction, UnusableBufferLengthsAndRates) {
                  Case{512, 48000, 512, 48000, 0, 2, 1}, Case{0, 48000, 0, 48000, 0, 2, 1},
                  Case{-4096, 0, 0, 0, 0, 0, 1}, Case{4096, -44100, 4096, 0, 4, 0, 0},
                  Case{INT32_MIN, INT32_MIN, 0, 0, 0, 0, 1}}) {
-    PlugIn* p = LoadWithRecordingHost(c.buffer, c.rate);
+    InProcessHost host(HostValues{c.buffer, c.rate, 0});
+    PlugIn* p = Load(host);
     ASSERT_NE(p, nullptr);
     const Settings& s = p->state.settings;
     EXPECT_EQ(s.hostBufferLength, c.storedBuffer) << c.buffer;
@@ -92,7 +103,6 @@ TEST(Construction, UnusableBufferLengthsAndRates) {
     EXPECT_EQ(s.frameSizeWarning, c.warning) << c.buffer;
     EXPECT_EQ(s.maxLag, c.maxLag) << c.rate;
     EXPECT_EQ(s.historyLength, 2 * c.maxLag * 3 + 1) << c.rate;
-    UnLoadEffect(p);
   }
 }
 

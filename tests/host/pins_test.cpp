@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/pins.h"
-#include "recording_host.h"
+#include "support/in_process_host.h"
 
 namespace {
 
@@ -89,11 +89,9 @@ struct Expected {
 };
 
 void ExpectAnnouncement(const EffectState& e, const std::vector<Expected>& expected) {
-  RecordingHost::Reset();
-  QVEffect host{};
-  host.hostCallback = &RecordingHost::Callback;
-  AnnouncePins(e, &host);
-  const auto& got = RecordingHost::requests;
+  test_support::InProcessHost host;
+  AnnouncePins(e, host.bareEffect());
+  const auto& got = host.requests();
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].code, expected[i].code) << i;

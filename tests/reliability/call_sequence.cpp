@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "allocation_tracker.h"
-#include "direct_host.h"
+#include "support/test_allocator.h"
+#include "support/in_process_host.h"
 #include "host/plugin.h"
 #include "invariants.h"
 #include "sequence_codec.h"
 
 namespace reliability {
+
+using test_support::HostValues;
+using test_support::InProcessHost;
+using test_support::TestAllocator;
 
 namespace {
 
@@ -101,7 +105,7 @@ double Sample(const Signal& s, int64_t mic, int64_t t) {
 
 // Multiply-adds one Process costs at most for the current settings, by the dominant terms of
 // each method; a host here does not hand over buffers that would take longer.
-double ProcessWork(const DirectHost& host) {
+double ProcessWork(const InProcessHost& host) {
   const Settings& s = static_cast<const PlugIn*>(host.effect())->state.settings;
   if (s.frameSizeWarning != 0) return 0.0;
   const double n = s.blockLength, m = s.numMics, k = s.lagCount, pairs = s.pairCount;
@@ -121,8 +125,8 @@ class SequenceRun {
   SequenceRun(const uint8_t* data, size_t size) : in_(data, size) {}
 
   SequenceSummary Run() {
-    const int64_t blocksBefore = AllocationTracker::liveBlocks();
-    const int64_t failedBefore = AllocationTracker::failedRequests();
+    const int64_t blocksBefore = TestAllocator::liveBlocks();
+    const int64_t failedBefore = TestAllocator::failedRequests();
     const uint8_t flags = in_.Byte();
     HostValues values;
     values.bufferLength = in_.Int();
@@ -131,7 +135,7 @@ class SequenceRun {
     const uint8_t loadFailure = in_.Byte();
 
     const int count = (flags & 0x0F) == kTwinObjects ? 2 : 1;
-    for (int i = 0; i < count; ++i) hosts_.push_back(std::make_unique<DirectHost>(values));
+    for (int i = 0; i < count; ++i) hosts_.push_back(std::make_unique<InProcessHost>(values));
     if (loadFailure != 0) LoadFailing(loadFailure);
     for (auto& host : hosts_) {
       if (!host->Load()) Violation("LoadEffect answered null without an allocation failure");
@@ -155,29 +159,28 @@ class SequenceRun {
     }
     SetViolationContext("after unloading");
     hosts_.clear();
-    if (AllocationTracker::liveBlocks() != blocksBefore)
-      Violation(std::to_string(AllocationTracker::liveBlocks() - blocksBefore) +
+    if (TestAllocator::liveBlocks() != blocksBefore)
+      Violation(std::to_string(TestAllocator::liveBlocks() - blocksBefore) +
                 " blocks left after unloading");
-    summary_.allocationFailures =
-        static_cast<int>(AllocationTracker::failedRequests() - failedBefore);
+    summary_.allocationFailures = static_cast<int>(TestAllocator::failedRequests() - failedBefore);
     return summary_;
   }
 
  private:
   // The k-th allocation of LoadEffect fails: the object is refused and nothing stays behind.
   void LoadFailing(int64_t k) {
-    const int64_t blocks = AllocationTracker::liveBlocks();
-    AllocationTracker::FailRequestFromNow(k);
-    DirectHost& host = *hosts_[0];
-    const int64_t failedBefore = AllocationTracker::failedRequests();
+    const int64_t blocks = TestAllocator::liveBlocks();
+    TestAllocator::FailRequestFromNow(k);
+    InProcessHost& host = *hosts_[0];
+    const int64_t failedBefore = TestAllocator::failedRequests();
     const bool loaded = host.Load();
-    const bool failed = AllocationTracker::failedRequests() != failedBefore;
-    AllocationTracker::FailNothing();
+    const bool failed = TestAllocator::failedRequests() != failedBefore;
+    TestAllocator::FailNothing();
     if (failed && loaded)
       Violation("LoadEffect answered an object although allocation " + std::to_string(k) +
                 " failed");
     host.Unload();
-    if (AllocationTracker::liveBlocks() != blocks)
+    if (TestAllocator::liveBlocks() != blocks)
       Violation("LoadEffect with allocation " + std::to_string(k) + " failing left blocks behind");
   }
 
@@ -185,20 +188,20 @@ class SequenceRun {
   template <typename Call>
   void OnEach(Call call) {
     for (auto& host : hosts_) {
-      if (pendingFailure_ != 0) AllocationTracker::FailRequestFromNow(pendingFailure_);
+      if (pendingFailure_ != 0) TestAllocator::FailRequestFromNow(pendingFailure_);
       call(*host);
-      AllocationTracker::FailNothing();
+      TestAllocator::FailNothing();
     }
     pendingFailure_ = 0;
   }
 
   template <typename Call>
   void WithoutAllocation(const char* what, Call call) {
-    const int64_t before = AllocationTracker::requests();
+    const int64_t before = TestAllocator::requests();
     call();
-    if (AllocationTracker::requests() != before)
+    if (TestAllocator::requests() != before)
       Violation(std::string(what) + " allocated " +
-                std::to_string(AllocationTracker::requests() - before) + " blocks");
+                std::to_string(TestAllocator::requests() - before) + " blocks");
   }
 
   void Apply(Op op) {
@@ -210,7 +213,7 @@ class SequenceRun {
       }
       case Op::GetProperty: {
         const int32_t id = in_.PropertyId();
-        OnEach([&](DirectHost& h) {
+        OnEach([&](InProcessHost& h) {
           std::vector<uint8_t> result(1024);
           h.table().getProperty(h.effect(), id, result.data());
         });
@@ -219,22 +222,22 @@ class SequenceRun {
       case Op::SampleRateChanged: {
         const int32_t rate = in_.Int(), selector = in_.Selector();
         Note("rate " + std::to_string(rate) + " selector " + std::to_string(selector));
-        OnEach([&](DirectHost& h) { h.ChangeSampleRate(rate, selector); });
+        OnEach([&](InProcessHost& h) { h.ChangeSampleRate(rate, selector); });
         break;
       }
       case Op::BufferLengthChanged: {
         const int32_t length = in_.Int(), selector = in_.Selector();
         Note("length " + std::to_string(length) + " selector " + std::to_string(selector));
-        OnEach([&](DirectHost& h) { h.ChangeBufferLength(length, selector); });
+        OnEach([&](InProcessHost& h) { h.ChangeBufferLength(length, selector); });
         break;
       }
       case Op::Reset:
-        OnEach([&](DirectHost& h) {
+        OnEach([&](InProcessHost& h) {
           WithoutAllocation("Reset", [&] { h.table().reset(h.effect()); });
         });
         break;
       case Op::RegisterProperties:
-        OnEach([&](DirectHost& h) {
+        OnEach([&](InProcessHost& h) {
           h.table().registerProperties(h.effect());
           if (h.badDescriptors() != 0)
             Violation("a property descriptor's text is not zero-terminated");
@@ -242,7 +245,7 @@ class SequenceRun {
         break;
       case Op::GetPinName: {
         const int32_t index = in_.Int(), direction = in_.Int();
-        OnEach([&](DirectHost& h) {
+        OnEach([&](InProcessHost& h) {
           std::vector<char> text(64, '#');
           if (h.table().getPinName(h.effect(), index, direction, text.data()) != 1)
             Violation("GetPinName answered false");
@@ -253,7 +256,7 @@ class SequenceRun {
       }
       case Op::GetPinFormat: {
         const int32_t index = in_.Int(), direction = in_.Int();
-        OnEach([&](DirectHost& h) {
+        OnEach([&](InProcessHost& h) {
           auto record = std::make_unique<QVPinFormat>();
           const int32_t answer = h.table().getPinFormat(h.effect(), index, direction, record.get());
           if (answer != 0 && answer != 1 && answer != -1)
@@ -269,7 +272,7 @@ class SequenceRun {
       case Op::OtherEntry: OtherEntry(in_.Byte()); break;
       case Op::AdoptPinFormats:
         // Inputs answer for any index, so the host asks for as many as it has; outputs end with -1.
-        OnEach([&](DirectHost& h) { h.AdoptPinFormats(h.inputCount(), h.outputCount() + 1); });
+        OnEach([&](InProcessHost& h) { h.AdoptPinFormats(h.inputCount(), h.outputCount() + 1); });
         break;
       case Op::Count: break;
     }
@@ -302,7 +305,7 @@ class SequenceRun {
     if (value.size() == 8) shown = std::to_string(*reinterpret_cast<const double*>(value.data()));
     if (value.size() == 1) shown = std::to_string(value[0]);
     Note("id " + std::to_string(id) + " value " + shown);
-    OnEach([&](DirectHost& h) {
+    OnEach([&](InProcessHost& h) {
       std::vector<uint8_t> copy = value;
       h.table().setProperty(h.effect(), id, copy.data(), static_cast<int32_t>(step_));
     });
@@ -310,7 +313,7 @@ class SequenceRun {
 
   void OtherEntry(uint8_t which) {
     const int32_t a = in_.Int(), b = in_.Int();
-    OnEach([&](DirectHost& h) {
+    OnEach([&](InProcessHost& h) {
       const QVEffectTable& t = h.table();
       QVEffect* e = h.effect();
       switch (which % 8) {
@@ -364,7 +367,7 @@ class SequenceRun {
          " drop " + std::to_string(signal.dropMask));
     std::vector<const std::vector<double>*> firstOutputs;
     for (size_t n = 0; n < hosts_.size(); ++n) {
-      DirectHost& h = *hosts_[n];
+      InProcessHost& h = *hosts_[n];
       h.PrepareBuffers(kUntouched);
       Fill(h, signal);
       for (int32_t i = 0; i < 8 && i < h.outputCount(); ++i)
@@ -376,7 +379,7 @@ class SequenceRun {
     time_ += hosts_[0]->values().bufferLength > 0 ? hosts_[0]->values().bufferLength : 0;
   }
 
-  void Fill(DirectHost& h, const Signal& signal) {
+  void Fill(InProcessHost& h, const Signal& signal) {
     const int64_t length = h.values().bufferLength > 0 ? h.values().bufferLength : 0;
     for (int32_t i = 0; i < h.inputCount(); ++i) {
       std::vector<double>& buffer = h.inputBuffer(i);
@@ -390,7 +393,7 @@ class SequenceRun {
     }
   }
 
-  static void CompareOutputs(DirectHost& a, DirectHost& b) {
+  static void CompareOutputs(InProcessHost& a, InProcessHost& b) {
     for (int32_t i = 0; i < a.outputCount(); ++i) {
       const std::vector<double>& x = a.outputBuffer(i);
       const std::vector<double>& y = b.outputBuffer(i);
@@ -409,8 +412,8 @@ class SequenceRun {
   void CheckAll() {
     // No request beyond the storage budget: a configuration too large is refused before asking.
     constexpr size_t kStorageBudget = size_t{512} << 20;
-    if (AllocationTracker::largestRequest() > kStorageBudget)
-      Violation("a request of " + std::to_string(AllocationTracker::largestRequest()) + " bytes");
+    if (TestAllocator::largestRequest() > kStorageBudget)
+      Violation("a request of " + std::to_string(TestAllocator::largestRequest()) + " bytes");
     std::vector<PropertySnapshot> snapshots;
     for (auto& host : hosts_) {
       snapshots.push_back(CheckProperties(*host));
@@ -421,7 +424,7 @@ class SequenceRun {
   }
 
   SequenceReader in_;
-  std::vector<std::unique_ptr<DirectHost>> hosts_;
+  std::vector<std::unique_ptr<InProcessHost>> hosts_;
   int64_t pendingFailure_ = 0;
   int64_t time_ = 0;
   int step_ = 0;

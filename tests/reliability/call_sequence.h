@@ -1,6 +1,6 @@
 // Runs a call sequence (sequence_codec.h) on one effect object, or on two twin objects that
 // receive the same calls and must answer bit for bit alike, checking the invariants
-// (invariants.h) after every call. An AllocationTracker must be installed: the run also checks
+// (invariants.h) after every call. An TestAllocator must be installed: the run also checks
 // that Process and Reset allocate nothing and that unloading gives every block back.
 #pragma once
 

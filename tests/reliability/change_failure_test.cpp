@@ -7,41 +7,45 @@
 
 #include <gtest/gtest.h>
 
-#include "allocation_tracker.h"
+#include "support/test_allocator.h"
 #include "invariants.h"
 #include "test_session.h"
 
 namespace {
 
+using test_support::InProcessHost;
+using test_support::TestAllocator;
+
 using namespace reliability;
 
 struct Change {
   std::string name;
-  std::function<void(DirectHost&)> prepare;  // before the change (e.g. the layout)
-  std::function<void(DirectHost&)> failing;  // the change whose allocations fail in turn
-  std::function<void(DirectHost&)> recover;  // the next change, which succeeds
+  std::function<void(InProcessHost&)> prepare;  // before the change (e.g. the layout)
+  std::function<void(InProcessHost&)> failing;  // the change whose allocations fail in turn
+  std::function<void(InProcessHost&)> recover;  // the next change, which succeeds
 };
 
 std::vector<Change> Changes() {
-  auto none = [](DirectHost&) {};
-  auto serial = [](DirectHost& h) { SetByte(h, 2, 1); };
+  auto none = [](InProcessHost&) {};
+  auto serial = [](InProcessHost& h) { SetByte(h, 2, 1); };
   return {
-      {"Num Mic", none, [](DirectHost& h) { SetInt(h, 0, 7); },
-       [](DirectHost& h) { SetInt(h, 0, 6); }},
-      {"Num Mic, serial", serial, [](DirectHost& h) { SetInt(h, 0, 3); },
-       [](DirectHost& h) { SetInt(h, 0, 5); }},
-      {"Mic Distance", none, [](DirectHost& h) { SetDouble(h, 3, 0.05); },
-       [](DirectHost& h) { SetDouble(h, 3, 0.03); }},
-      {"sampling rate", none, [](DirectHost& h) { h.ChangeSampleRate(16000, 1); },
-       [](DirectHost& h) { h.ChangeSampleRate(32000, 1); }},
-      {"Signal Length", none, [](DirectHost& h) { SetInt(h, 9, 256); },
-       [](DirectHost& h) { SetInt(h, 9, 512); }},
-      {"buffer length below the block", none, [](DirectHost& h) { h.ChangeBufferLength(512, 1); },
-       [](DirectHost& h) { SetInt(h, 9, 256); }},
+      {"Num Mic", none, [](InProcessHost& h) { SetInt(h, 0, 7); },
+       [](InProcessHost& h) { SetInt(h, 0, 6); }},
+      {"Num Mic, serial", serial, [](InProcessHost& h) { SetInt(h, 0, 3); },
+       [](InProcessHost& h) { SetInt(h, 0, 5); }},
+      {"Mic Distance", none, [](InProcessHost& h) { SetDouble(h, 3, 0.05); },
+       [](InProcessHost& h) { SetDouble(h, 3, 0.03); }},
+      {"sampling rate", none, [](InProcessHost& h) { h.ChangeSampleRate(16000, 1); },
+       [](InProcessHost& h) { h.ChangeSampleRate(32000, 1); }},
+      {"Signal Length", none, [](InProcessHost& h) { SetInt(h, 9, 256); },
+       [](InProcessHost& h) { SetInt(h, 9, 512); }},
+      {"buffer length below the block", none,
+       [](InProcessHost& h) { h.ChangeBufferLength(512, 1); },
+       [](InProcessHost& h) { SetInt(h, 9, 256); }},
   };
 }
 
-void Common(DirectHost& h) {
+void Common(InProcessHost& h) {
   h.AdoptPinFormats(4, 6);
   SetInt(h, 4, 8);  // a matrix method: it uses every storage group
   SetInt(h, 8, 2);
@@ -49,7 +53,7 @@ void Common(DirectHost& h) {
 
 // Processes a few buffers; returns the outputs after a Reset, which makes two objects with the
 // same settings comparable whatever each went through before.
-std::vector<double> ResetAndProcess(DirectHost& h) {
+std::vector<double> ResetAndProcess(InProcessHost& h) {
   h.table().reset(h.effect());
   std::vector<double> all;
   for (int64_t t = 0; t < 3; ++t) {
@@ -60,11 +64,11 @@ std::vector<double> ResetAndProcess(DirectHost& h) {
 }
 
 TEST(SettingChangeUnderAllocationFailure, EveryAllocationPointOfEveryRebuild) {
-  AllocationTracker tracker;
+  TestAllocator tracker;
   int64_t allPoints = 0;
   for (const Change& change : Changes()) {
     // What a direct configuration answers: the reference for every recovered object.
-    DirectHost reference;
+    InProcessHost reference;
     ASSERT_TRUE(reference.Load());
     Common(reference);
     change.prepare(reference);
@@ -72,20 +76,20 @@ TEST(SettingChangeUnderAllocationFailure, EveryAllocationPointOfEveryRebuild) {
     change.recover(reference);
     ASSERT_FALSE(StorageIncomplete(reference)) << change.name;
     const std::vector<double> expected = ResetAndProcess(reference);
-    const int64_t referenceBlocks = AllocationTracker::liveBlocks();
+    const int64_t referenceBlocks = TestAllocator::liveBlocks();
 
     int64_t points = 0;
     for (int64_t k = 1;; ++k) {
       SCOPED_TRACE(change.name + ", allocation " + std::to_string(k) + " failing");
-      DirectHost h;
+      InProcessHost h;
       ASSERT_TRUE(h.Load());
       Common(h);
       change.prepare(h);
-      const int64_t failedBefore = AllocationTracker::failedRequests();
-      AllocationTracker::FailRequestFromNow(k);
+      const int64_t failedBefore = TestAllocator::failedRequests();
+      TestAllocator::FailRequestFromNow(k);
       change.failing(h);
-      AllocationTracker::FailNothing();
-      if (AllocationTracker::failedRequests() == failedBefore) break;  // no allocation left to fail
+      TestAllocator::FailNothing();
+      if (TestAllocator::failedRequests() == failedBefore) break;  // no allocation left to fail
       ++points;
 
       // Meanwhile: consistent answers and safe processing (nothing or valid directions).
@@ -99,14 +103,14 @@ TEST(SettingChangeUnderAllocationFailure, EveryAllocationPointOfEveryRebuild) {
       CheckPins(h, CheckProperties(h));
       EXPECT_TRUE(SameBits(ResetAndProcess(h), expected));
       h.Unload();
-      EXPECT_EQ(AllocationTracker::liveBlocks(), referenceBlocks);
+      EXPECT_EQ(TestAllocator::liveBlocks(), referenceBlocks);
     }
     EXPECT_GE(points, 1) << change.name;
     std::printf("%s: %lld allocation points\n", change.name.c_str(),
                 static_cast<long long>(points));
     allPoints += points;
     reference.Unload();
-    EXPECT_EQ(AllocationTracker::liveBlocks(), 0) << change.name;
+    EXPECT_EQ(TestAllocator::liveBlocks(), 0) << change.name;
   }
   RecordProperty("allocationPoints", static_cast<int>(allPoints));
 }

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "allocation_tracker.h"
+#include "support/test_allocator.h"
 #include "call_sequence.h"
 
 namespace {
@@ -25,7 +25,7 @@ std::map<std::string, std::vector<uint8_t>> Corpus() {
 }
 
 TEST(SeedCorpus, EverySeedKeepsTheInvariantsAndProcesses) {
-  reliability::AllocationTracker tracker;
+  test_support::TestAllocator tracker;
   const auto seeds = Corpus();
   ASSERT_GE(seeds.size(), 20u);
   for (const auto& [name, bytes] : seeds) {

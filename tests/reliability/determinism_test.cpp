@@ -5,17 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include "allocation_tracker.h"
+#include "support/test_allocator.h"
 #include "invariants.h"
 #include "test_session.h"
 
 namespace {
 
+using test_support::HostValues;
+using test_support::InProcessHost;
+using test_support::TestAllocator;
+
 using namespace reliability;
 
 int32_t SourcesFor(int32_t code) { return code == 8 || code == 16 || code == 32 ? 2 : 1; }
 
-void Configure(DirectHost& h, int32_t code, uint8_t serial) {
+void Configure(InProcessHost& h, int32_t code, uint8_t serial) {
   h.AdoptPinFormats(4, 6);
   SetInt(h, 4, code);
   SetInt(h, 0, 6);
@@ -27,7 +31,7 @@ void Configure(DirectHost& h, int32_t code, uint8_t serial) {
   if (serial) SetByte(h, 2, 1);
 }
 
-std::vector<double> ProcessStream(DirectHost& h, const std::vector<Wave>& waves, int64_t start) {
+std::vector<double> ProcessStream(InProcessHost& h, const std::vector<Wave>& waves, int64_t start) {
   std::vector<double> all;
   for (const Wave& w : waves) {
     const std::vector<double> out = ProcessOnce(h, w, start);
@@ -45,11 +49,11 @@ struct Case {
 const Case kCases[] = {{1, 0}, {2, 1}, {4, 0}, {8, 0}, {8, 1}, {16, 0}, {16, 1}, {32, 0}, {64, 1}};
 
 TEST(Determinism, TwoObjectsGiveIdenticalFrames) {
-  AllocationTracker tracker;
+  TestAllocator tracker;
   const std::vector<Wave> waves = {
       {20000.0, 2}, {0.0, 0}, {20000.0, 2}, {30000.0, -3}, {20000.0, -3}};
   for (const Case& c : kCases) {
-    DirectHost a(HostValues{2048, 48000, 0}), b(HostValues{2048, 48000, 0});
+    InProcessHost a(HostValues{2048, 48000, 0}), b(HostValues{2048, 48000, 0});
     ASSERT_TRUE(a.Load());
     ASSERT_TRUE(b.Load());
     Configure(a, c.code, c.serial);
@@ -62,11 +66,11 @@ TEST(Determinism, TwoObjectsGiveIdenticalFrames) {
 }
 
 TEST(Determinism, ResetGivesTheFreshObjectsAnswers) {
-  AllocationTracker tracker;
+  TestAllocator tracker;
   const std::vector<Wave> before = {{20000.0, 1}, {25000.0, -2}, {0.0, 0}, {20000.0, 3}};
   const std::vector<Wave> after = {{0.0, 0}, {20000.0, 2}, {20000.0, 2}, {30000.0, -1}};
   for (const Case& c : kCases) {
-    DirectHost used(HostValues{2048, 48000, 0}), fresh(HostValues{2048, 48000, 0}),
+    InProcessHost used(HostValues{2048, 48000, 0}), fresh(HostValues{2048, 48000, 0}),
         pristine(HostValues{2048, 48000, 0});
     ASSERT_TRUE(used.Load());
     ASSERT_TRUE(fresh.Load());

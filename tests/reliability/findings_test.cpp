@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "allocation_tracker.h"
+#include "support/test_allocator.h"
 #include "invariants.h"
 #include "test_session.h"
 
 namespace {
+
+using test_support::HostValues;
+using test_support::InProcessHost;
+using test_support::TestAllocator;
 
 using namespace reliability;
 
@@ -17,9 +21,9 @@ using namespace reliability;
 // serial layout, past the end of the first input pin. Any byte but 0 now means serial, stored
 // as 1, for the pins and Process alike.
 TEST(Findings, AnyNonzeroLayoutByteIsTheSerialLayoutEverywhere) {
-  AllocationTracker tracker;
+  TestAllocator tracker;
   for (uint8_t byte : {1, 2, 20, 128, 255}) {
-    DirectHost h(HostValues{1024, 48000, 0});
+    InProcessHost h(HostValues{1024, 48000, 0});
     ASSERT_TRUE(h.Load());
     h.AdoptPinFormats(4, 6);
     SetByte(h, 2, byte);

@@ -10,6 +10,9 @@
 
 namespace reliability {
 
+using test_support::InProcessHost;
+using test_support::KnownPin;
+
 namespace {
 
 constexpr char kWarningText[] = "WARNING: FrameSize must be pot2!!!!";
@@ -35,7 +38,7 @@ std::string Describe(double v) {
 // GetProperty into a heap block of exactly the property's size, so that a longer write meets
 // the address checker.
 template <typename T>
-T Get(DirectHost& host, int32_t id) {
+T Get(InProcessHost& host, int32_t id) {
   auto block = std::make_unique<T>();
   const int32_t answer = host.table().getProperty(host.effect(), id, block.get());
   if (answer != 1)
@@ -49,7 +52,7 @@ void Within(const char* name, double v, double low, double high) {
               Describe(high));
 }
 
-std::string ReadText(DirectHost& host) {
+std::string ReadText(InProcessHost& host) {
   std::vector<char> text(kTextBytes, '#');
   const int32_t answer = host.table().getProperty(host.effect(), 10, text.data());
   if (answer != 1) Violation("GetProperty(10) answered " + std::to_string(answer));
@@ -81,7 +84,7 @@ void CheckText(const std::string& text, int32_t numSources, bool incomplete) {
               std::to_string(numSources) + " sources");
 }
 
-void CheckUnknownIdentifier(DirectHost& host, int32_t id) {
+void CheckUnknownIdentifier(InProcessHost& host, int32_t id) {
   std::vector<uint8_t> result(kTextBytes, 0x5A);
   const int32_t answer = host.table().getProperty(host.effect(), id, result.data());
   if (answer != 0)
@@ -116,7 +119,7 @@ bool PropertySnapshot::operator==(const PropertySnapshot& o) const {
          text == o.text;
 }
 
-PropertySnapshot CheckProperties(DirectHost& host) {
+PropertySnapshot CheckProperties(InProcessHost& host) {
   PropertySnapshot p{};
   p.numMics = Get<int32_t>(host, 0);
   p.ioStructure = Get<uint8_t>(host, 2);
@@ -144,7 +147,7 @@ PropertySnapshot CheckProperties(DirectHost& host) {
   return p;
 }
 
-void CheckPins(DirectHost& host, const PropertySnapshot& p) {
+void CheckPins(InProcessHost& host, const PropertySnapshot& p) {
   if (StorageIncomplete(host)) return;  // a failed change may have ended before announcing
   const int64_t length = NonNegative(host.values().bufferLength);
   const int64_t frames = length / p.blockLength;
@@ -197,7 +200,7 @@ void CheckPins(DirectHost& host, const PropertySnapshot& p) {
     Violation(std::string("input pin 0 named \"") + name + "\"");
 }
 
-void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched) {
+void CheckOutputs(InProcessHost& host, const PropertySnapshot& p, double untouched) {
   const bool serial = host.input(0).dataType == QVPinVector;
   const int32_t copies = serial ? 1 : p.numMics;
   const bool warning = p.text == kWarningText;
@@ -253,7 +256,7 @@ void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched)
   }
 }
 
-bool StorageIncomplete(const DirectHost& host) {
+bool StorageIncomplete(const InProcessHost& host) {
   return static_cast<const PlugIn*>(host.effect())->state.storageIncomplete;
 }
 

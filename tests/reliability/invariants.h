@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "direct_host.h"
+#include "support/in_process_host.h"
 
 namespace reliability {
 
@@ -28,19 +28,19 @@ struct PropertySnapshot {
 // an unknown identifier answers 0 and writes nothing, and that the direction text is
 // zero-terminated inside its 1024 bytes and is either the frame-size warning or numSources
 // directions.
-PropertySnapshot CheckProperties(DirectHost& host);
+PropertySnapshot CheckProperties(test_support::InProcessHost& host);
 
 // The pin list the host was told agrees with what GetPinFormat and GetPinName answer now and
 // with the settings (microphone count, layout, frames per host buffer).
-void CheckPins(DirectHost& host, const PropertySnapshot& p);
+void CheckPins(test_support::InProcessHost& host, const PropertySnapshot& p);
 
 // After Process: on the DOA pin every slot below numSources holds a finite angle in [-90, 90]
 // or 999 and every other slot 999; "Source Direction" holds such a value and repeats the chosen
 // slot of the last frame, and each copy pin repeats its input. `untouched` is the value the output
 // buffers held before the call; a pin is either wholly untouched or wholly written.
-void CheckOutputs(DirectHost& host, const PropertySnapshot& p, double untouched);
+void CheckOutputs(test_support::InProcessHost& host, const PropertySnapshot& p, double untouched);
 
 // Whether the object is missing storage its settings need (after an allocation failure).
-bool StorageIncomplete(const DirectHost& host);
+bool StorageIncomplete(const test_support::InProcessHost& host);
 
 }  // namespace reliability

@@ -2,28 +2,28 @@
 // construction took is given back, and a later LoadEffect succeeds as if nothing had happened.
 #include <gtest/gtest.h>
 
-#include "allocation_tracker.h"
-#include "direct_host.h"
+#include "support/test_allocator.h"
+#include "support/in_process_host.h"
 
 namespace {
 
-using reliability::AllocationTracker;
-using reliability::DirectHost;
-using reliability::HostValues;
+using test_support::HostValues;
+using test_support::InProcessHost;
+using test_support::TestAllocator;
 
 TEST(LoadEffectUnderAllocationFailure, EveryAllocationPointGivesEverythingBack) {
   for (const HostValues values :
        {HostValues{4096, 48000, 0}, HostValues{512, 16000, 2}, HostValues{1000, 96000, 0}}) {
-    AllocationTracker tracker;
-    DirectHost host(values);
+    TestAllocator tracker;
+    InProcessHost host(values);
     int64_t points = 0;
     // Enumerate k until a load in which the k-th request would fail no longer makes one.
     for (int64_t k = 1;; ++k) {
-      const int64_t failedBefore = AllocationTracker::failedRequests();
-      AllocationTracker::FailRequestFromNow(k);
+      const int64_t failedBefore = TestAllocator::failedRequests();
+      TestAllocator::FailRequestFromNow(k);
       const bool loaded = host.Load();
-      AllocationTracker::FailNothing();
-      const bool failed = AllocationTracker::failedRequests() != failedBefore;
+      TestAllocator::FailNothing();
+      const bool failed = TestAllocator::failedRequests() != failedBefore;
       if (!failed) {
         ASSERT_TRUE(loaded) << "k " << k;
         host.Unload();
@@ -31,16 +31,16 @@ TEST(LoadEffectUnderAllocationFailure, EveryAllocationPointGivesEverythingBack) 
       }
       EXPECT_FALSE(loaded) << "k " << k;
       EXPECT_EQ(host.effect(), nullptr) << "k " << k;
-      EXPECT_EQ(AllocationTracker::liveBlocks(), 0) << "k " << k;
-      EXPECT_EQ(AllocationTracker::liveBytes(), 0) << "k " << k;
+      EXPECT_EQ(TestAllocator::liveBlocks(), 0) << "k " << k;
+      EXPECT_EQ(TestAllocator::liveBytes(), 0) << "k " << k;
       ++points;
     }
     // A clean load makes exactly as many requests as there were points to fail.
-    const int64_t before = AllocationTracker::requests();
+    const int64_t before = TestAllocator::requests();
     ASSERT_TRUE(host.Load());
-    EXPECT_EQ(AllocationTracker::requests() - before, points);
+    EXPECT_EQ(TestAllocator::requests() - before, points);
     host.Unload();
-    EXPECT_EQ(AllocationTracker::liveBlocks(), 0);
+    EXPECT_EQ(TestAllocator::liveBlocks(), 0);
     RecordProperty("allocationPoints" + std::to_string(values.bufferLength),
                    static_cast<int>(points));
     std::printf("LoadEffect (buffer %d, rate %d): %lld allocation points\n", values.bufferLength,
@@ -51,22 +51,22 @@ TEST(LoadEffectUnderAllocationFailure, EveryAllocationPointGivesEverythingBack) 
 // The host keeps running whatever LoadEffect refused: objects loaded before and after a refused
 // one are whole.
 TEST(LoadEffectUnderAllocationFailure, RefusalLeavesOtherObjectsWhole) {
-  AllocationTracker tracker;
-  DirectHost first, refused, second;
+  TestAllocator tracker;
+  InProcessHost first, refused, second;
   ASSERT_TRUE(first.Load());
-  const int64_t blocksOfOne = AllocationTracker::liveBlocks();
-  AllocationTracker::FailRequestFromNow(1);
+  const int64_t blocksOfOne = TestAllocator::liveBlocks();
+  TestAllocator::FailRequestFromNow(1);
   EXPECT_FALSE(refused.Load());
-  AllocationTracker::FailNothing();
-  EXPECT_EQ(AllocationTracker::liveBlocks(), blocksOfOne);
+  TestAllocator::FailNothing();
+  EXPECT_EQ(TestAllocator::liveBlocks(), blocksOfOne);
   ASSERT_TRUE(second.Load());
-  EXPECT_EQ(AllocationTracker::liveBlocks(), 2 * blocksOfOne);
+  EXPECT_EQ(TestAllocator::liveBlocks(), 2 * blocksOfOne);
   char name[12];
   second.table().getName(second.effect(), name);
   EXPECT_STREQ(name, "Bearingscan");
   first.Unload();
   second.Unload();
-  EXPECT_EQ(AllocationTracker::liveBlocks(), 0);
+  EXPECT_EQ(TestAllocator::liveBlocks(), 0);
 }
 
 }  // namespace

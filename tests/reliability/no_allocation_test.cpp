@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "allocation_tracker.h"
+#include "support/test_allocator.h"
 #include "invariants.h"
 #include "test_session.h"
 
 namespace {
+
+using test_support::HostValues;
+using test_support::InProcessHost;
+using test_support::TestAllocator;
 
 using namespace reliability;
 
@@ -25,7 +29,7 @@ std::string Name(const Config& c) {
          (c.options ? " options on" : " options off");
 }
 
-void Configure(DirectHost& h, const Config& c) {
+void Configure(InProcessHost& h, const Config& c) {
   SetInt(h, 4, c.code);
   SetInt(h, 0, 5);
   SetDouble(h, 3, 0.05);
@@ -41,20 +45,20 @@ void Configure(DirectHost& h, const Config& c) {
 }
 
 TEST(NoAllocationWhileProcessing, EveryMethodLayoutAndOption) {
-  AllocationTracker tracker;
+  TestAllocator tracker;
   int32_t configurations = 0;
   for (int32_t code : {1, 2, 4, 8, 16, 32, 64}) {
     for (uint8_t serial : {0, 1}) {
       for (bool options : {false, true}) {
         const Config c{code, serial, options};
-        DirectHost h(HostValues{1024, 48000, 0});
+        InProcessHost h(HostValues{1024, 48000, 0});
         ASSERT_TRUE(h.Load());
         h.AdoptPinFormats(4, 6);
         Configure(h, c);
         ASSERT_FALSE(StorageIncomplete(h)) << Name(c);
 
         const Wave loud{20000.0, 2}, silent{0.0, 0}, huge{1e300, 1};
-        const int64_t before = AllocationTracker::requests();
+        const int64_t before = TestAllocator::requests();
         int64_t t = 0;
         std::vector<double> out;
         for (const Wave& w : {loud, loud, silent, loud, huge, loud}) {
@@ -68,7 +72,7 @@ TEST(NoAllocationWhileProcessing, EveryMethodLayoutAndOption) {
         h.Process();
         h.table().reset(h.effect());
         for (int i = 0; i < 4; ++i, t += 1024) out = ProcessOnce(h, loud, t);
-        EXPECT_EQ(AllocationTracker::requests() - before, 0) << Name(c);
+        EXPECT_EQ(TestAllocator::requests() - before, 0) << Name(c);
 
         // The methods really ran: the last frame holds directions that are not all 0.
         const PropertySnapshot p = CheckProperties(h);

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "allocation_tracker.h"
+#include "support/test_allocator.h"
 #include "invariants.h"
 #include "test_session.h"
 
 namespace {
+
+using test_support::HostValues;
+using test_support::InProcessHost;
+using test_support::TestAllocator;
 
 using namespace reliability;
 
@@ -34,8 +38,8 @@ TEST(StorageBudget, LargestConfigurationsAreRefusedCleanly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AllocationTracker tracker;
-    DirectHost h(HostValues{c.bufferLength, c.sampleRate, 0});
+    TestAllocator tracker;
+    InProcessHost h(HostValues{c.bufferLength, c.sampleRate, 0});
     ASSERT_TRUE(h.Load());
     h.AdoptPinFormats(4, 6);
     SetInt(h, 4, 32);
@@ -43,8 +47,8 @@ TEST(StorageBudget, LargestConfigurationsAreRefusedCleanly) {
     SetDouble(h, 3, c.micDistance);
     SetInt(h, 9, c.blockLength);
 
-    EXPECT_LE(AllocationTracker::largestRequest(), kStorageBudget);
-    EXPECT_LE(static_cast<size_t>(AllocationTracker::liveBytes()), kStorageBudget + kSlack);
+    EXPECT_LE(TestAllocator::largestRequest(), kStorageBudget);
+    EXPECT_LE(static_cast<size_t>(TestAllocator::liveBytes()), kStorageBudget + kSlack);
     EXPECT_TRUE(StorageIncomplete(h));
     const PropertySnapshot p = CheckProperties(h);
     EXPECT_EQ(p.numMics, c.numMics);
@@ -66,7 +70,7 @@ TEST(StorageBudget, LargestConfigurationsAreRefusedCleanly) {
     CheckOutputs(h, CheckProperties(h), -77777.0);
     EXPECT_NE(h.outputBuffer(5)[0], -77777.0);
     h.Unload();
-    EXPECT_EQ(AllocationTracker::liveBlocks(), 0);
+    EXPECT_EQ(TestAllocator::liveBlocks(), 0);
   }
 }
 

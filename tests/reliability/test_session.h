@@ -7,21 +7,21 @@
 #include <cstring>
 #include <vector>
 
-#include "direct_host.h"
+#include "support/in_process_host.h"
 
 namespace reliability {
 
-inline void SetInt(DirectHost& h, int32_t id, int32_t v) {
+inline void SetInt(test_support::InProcessHost& h, int32_t id, int32_t v) {
   h.table().setProperty(h.effect(), id, &v, 0);
 }
-inline void SetDouble(DirectHost& h, int32_t id, double v) {
+inline void SetDouble(test_support::InProcessHost& h, int32_t id, double v) {
   h.table().setProperty(h.effect(), id, &v, 0);
 }
-inline void SetByte(DirectHost& h, int32_t id, uint8_t v) {
+inline void SetByte(test_support::InProcessHost& h, int32_t id, uint8_t v) {
   h.table().setProperty(h.effect(), id, &v, 0);
 }
 
-inline int32_t GetInt(DirectHost& h, int32_t id) {
+inline int32_t GetInt(test_support::InProcessHost& h, int32_t id) {
   int32_t v = 0;
   h.table().getProperty(h.effect(), id, &v);
   return v;
@@ -41,7 +41,7 @@ inline double WaveSample(const Wave& w, int64_t mic, int64_t t) {
 }
 
 // Fills every input pin from the wave (a serial pin holds the microphones one after another).
-inline void FillInputs(DirectHost& h, const Wave& w, int64_t start) {
+inline void FillInputs(test_support::InProcessHost& h, const Wave& w, int64_t start) {
   const int64_t length = h.values().bufferLength;
   for (int32_t i = 0; i < h.inputCount(); ++i) {
     std::vector<double>& buffer = h.inputBuffer(i);
@@ -54,7 +54,7 @@ inline void FillInputs(DirectHost& h, const Wave& w, int64_t start) {
 }
 
 // One Process on fresh buffers; returns every output pin's values, pin after pin.
-inline std::vector<double> ProcessOnce(DirectHost& h, const Wave& w, int64_t start,
+inline std::vector<double> ProcessOnce(test_support::InProcessHost& h, const Wave& w, int64_t start,
                                        double untouched = -77777.0) {
   h.PrepareBuffers(untouched);
   FillInputs(h, w, start);

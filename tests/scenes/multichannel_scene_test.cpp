@@ -26,6 +26,7 @@
 
 #include "engine/process_cycle.h"
 #include "scene_simulator.h"
+#include "support/pair_baselines.h"
 #include "test_effect.h"
 
 namespace {
@@ -88,20 +89,6 @@ const std::vector<std::vector<double>>& Recording(int32_t mics, double degrees) 
   return channels;
 }
 
-// The documented pair baselines, (i - j) d in pair order, and 1 / sum of their squares.
-void SetBaselines(EffectState& e) {
-  const Settings& s = e.settings;
-  double sum = 0.0;
-  int32_t p = 0;
-  for (int32_t i = s.numMics - 1; i >= 0; --i) {
-    for (int32_t j = i + 1; j < s.numMics; ++j, ++p) {
-      e.storage.pairBaselines[p] = (i - j) * s.micDistance;
-      sum += e.storage.pairBaselines[p] * e.storage.pairBaselines[p];
-    }
-  }
-  e.storage.baselineNormInverse = sum == 0.0 ? 0.0 : 1.0 / sum;
-}
-
 // Runs the recording buffer by buffer through Process, with host pins in the given layout, and
 // returns slot 0 of every frame.
 std::vector<double> Directions(const SceneRun& r, uint8_t serial,
@@ -117,7 +104,7 @@ std::vector<double> Directions(const SceneRun& r, uint8_t serial,
   t.e.settings.ioStructure = serial;
   t.e.settings.preWhitening = r.whitening;
   t.e.settings.updateInterval = r.interval;
-  SetBaselines(t.e);
+  test_support::SetReferenceBaselines(t.e);
 
   const size_t length = kBuffer;
   const size_t inputCount = serial ? 1 : static_cast<size_t>(r.mics);

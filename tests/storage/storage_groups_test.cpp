@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "block_registry.h"
-#include "storage_items.h"
+#include "support/test_allocator.h"
+#include "support/storage_items.h"
 #include "dsp/fft.h"
 
 namespace {
 
-using storage_test::BlockRegistry;
+using test_support::TestAllocator;
 
 using storage_test::Block;
 using storage_test::Group;
@@ -52,7 +52,7 @@ class StorageGroups : public ::testing::Test {
     return true;
   }
 
-  BlockRegistry registry;
+  TestAllocator registry;
   WorkingStorage s{};
 };
 
@@ -203,10 +203,10 @@ TEST_F(StorageGroups, EveryFailedAllocationLeavesConsistentStorage) {
   const int64_t needed = registry.requests();
 
   for (int64_t k = 1; k <= needed; ++k) {
-    registry.FailAt(k);
+    registry.FailRequestFromNow(k);
     EXPECT_FALSE(BuildAllStorage(s, shape)) << "allocation " << k;
     ExpectPresentItemsValid(shape);  // every reference null or a live block of its size
-    registry.FailAt(0);
+    registry.FailNothing();
     ASSERT_TRUE(BuildAllStorage(s, shape)) << "allocation " << k;
     for (const Item& item : ItemsOf(s, shape)) {
       ASSERT_NE(item.ref, nullptr) << item.name << " after failing allocation " << k;

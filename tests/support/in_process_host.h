@@ -1,18 +1,21 @@
-// A host that drives one effect object of the plug-in linked into the same program: it calls
-// LoadEffect and the object's table of operations directly, answers the callback (codes 11 and
-// 17 with its own values, code 9 with the format last told for the pin), keeps the pin list the
-// plug-in announced or reported, and owns one buffer per pin sized as a host would size it:
-// a one-channel pin holds the host's buffer length, any other pin the count it was told.
-// Several hosts may live at once; each knows only its own object.
+// The one host of the tests that link the plug-in into their own program. It calls LoadEffect
+// and the object's table of operations directly, answers the callback (codes 11 and 17 with its
+// own values, code 9 with the format last told for the pin), writes down every request with a
+// copy of the record it carried, keeps the pin list the plug-in announced or reported, and owns
+// one buffer per pin sized as a host would size it: a one-channel pin holds the host's buffer
+// length, any other pin the count it was told. Several hosts may live at once; each knows only
+// its own object. Unit tests of the settings and pins, which work on an effect state without a
+// loaded object, hand the plug-in's functions bareEffect() as the host.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
-#include "host/qv_interface.h"
+#include "abi/qv_interface.h"
 
-namespace reliability {
+namespace test_support {
 
 struct HostValues {
   int32_t bufferLength = 4096;  // code 11 (0, 1)
@@ -25,19 +28,46 @@ struct KnownPin {
   int32_t count = 0;
 };
 
-class DirectHost {
+// One request of the plug-in, with a copy of the pin format or property descriptor it carried
+// (codes 6, 7, 9: the format as sent; codes 27, 30: the descriptor).
+struct HostRequest {
+  int32_t code = 0, a = 0;
+  intptr_t b = 0;
+  bool hasFormat = false;
+  QVPinFormat format{};
+  bool hasDescriptor = false;
+  QVPropertyDescriptor descriptor{};
+  // "29 9", "11 0", "7 4 type=65 in=0 count=16,16", "30 2 id=11 enabled=1".
+  std::string Line() const;
+};
+
+class InProcessHost {
  public:
-  explicit DirectHost(HostValues values = {});
-  ~DirectHost();  // unloads the object if it still lives
-  DirectHost(const DirectHost&) = delete;
-  DirectHost& operator=(const DirectHost&) = delete;
+  explicit InProcessHost(HostValues values = {});
+  ~InProcessHost();  // unloads the object if it still lives
+  InProcessHost(const InProcessHost&) = delete;
+  InProcessHost& operator=(const InProcessHost&) = delete;
 
   // LoadEffect with this host's callback; false when it answered null.
   bool Load(int32_t creationValueB = 0, int32_t creationValueC = 0);
-  void Unload();
+  // UnLoadEffect of the object, with its answer; 0 when there is none.
+  int32_t Unload();
+  // Drops the object without unloading it, after the test freed it through its own table.
+  void Forget();
   QVEffect* effect() const { return effect_; }
   const QVEffectTable& table() const { return *effect_->table; }
+  // The values the host answers with; a test may change them between requests.
+  HostValues& values() { return values_; }
   const HostValues& values() const { return values_; }
+  // A base part of no object whose callback is this host's.
+  QVEffect* bareEffect() { return &bare_; }
+  // The callback every host hands LoadEffect.
+  static int32_t Callback(QVEffect* effect, int32_t code, int32_t a, intptr_t b);
+
+  // Every request since construction or the last ClearRequests, in order.
+  const std::vector<HostRequest>& requests() const { return requests_; }
+  std::vector<std::string> RequestLines() const;
+  void ClearRequests() { requests_.clear(); }
 
   // The host's own buffer length, which it reports with BufferLengthChanged (selector 1).
   void ChangeBufferLength(int32_t length, int32_t selector);
@@ -75,11 +105,13 @@ class DirectHost {
   int32_t badDescriptors() const { return badDescriptors_; }
 
  private:
-  static int32_t Callback(QVEffect* effect, int32_t code, int32_t a, intptr_t b);
   int32_t Answer(int32_t code, int32_t a, intptr_t b);
+  void Record(int32_t code, int32_t a, intptr_t b);
 
   HostValues values_;
   QVEffect* effect_ = nullptr;
+  QVEffect bare_{};
+  std::vector<HostRequest> requests_;
   int32_t inputCount_ = 0, outputCount_ = 0;
   std::map<int32_t, KnownPin> inputPins_, outputPins_;
   std::vector<std::vector<double>> inputs_, outputs_;
@@ -88,4 +120,4 @@ class DirectHost {
   int32_t badDescriptors_ = 0;
 };
 
-}  // namespace reliability
+}  // namespace test_support

@@ -1,13 +1,13 @@
-// An independent long-double reference for the transforms: the DFT by its definition, and a
-// recursive long-double FFT (checked against the definition) for lengths where the definition
-// is too slow. Rounding in long double is far below the double rounding under test.
+// An independent long-double reference for the transforms, spectra and correlations: the DFT by its
+// definition, and a recursive long-double FFT (checked against the definition) for lengths where
+// the definition is too slow. Rounding in long double is far below the double rounding under test.
 #pragma once
 
 #include <complex>
 #include <cstdint>
 #include <vector>
 
-namespace dsp_test {
+namespace test_support {
 
 using LongComplex = std::complex<long double>;
 
@@ -27,4 +27,13 @@ double RelativeError(const double* a, const std::vector<long double>& b);
 // Uniform values in [-1, 1) from a fixed seed.
 std::vector<double> RandomValues(size_t count, uint32_t seed);
 
-}  // namespace dsp_test
+// The unscaled forward spectrum of n real values, every bin, by the definition.
+std::vector<LongComplex> ReferenceDft(const double* x, int32_t n);
+
+// Bin k of a packed real spectrum of n values.
+LongComplex PackedBin(const double* x, int32_t n, int32_t k);
+
+// Deterministic broadband test signal: a linear congruential sequence in [-1, 1).
+std::vector<double> TestNoise(int32_t n, uint32_t seed);
+
+}  // namespace test_support

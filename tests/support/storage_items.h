@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "storage/working_storage.h"
+#include "support/test_allocator.h"
 
 namespace storage_test {
-
-class BlockRegistry;
 
 enum Group { Microphone, History, Pair, Block, Lag };
 
@@ -26,9 +25,9 @@ std::vector<Item> ItemsOf(const WorkingStorage& s, const StorageShape& shape);
 
 // Every present item is a live block of its size (an empty string), else the first mismatch.
 std::string PresentItemsMismatch(const WorkingStorage& s, const StorageShape& shape,
-                                 const BlockRegistry& registry);
+                                 const test_support::TestAllocator& registry);
 // Every item present and a live block of its size (an empty string), else the first mismatch.
 std::string CompleteStorageMismatch(const WorkingStorage& s, const StorageShape& shape,
-                                    const BlockRegistry& registry);
+                                    const test_support::TestAllocator& registry);
 
 }  // namespace storage_test

@@ -1,6 +1,4 @@
-#include "storage_items.h"
-
-#include "block_registry.h"
+#include "support/storage_items.h"
 
 namespace storage_test {
 
@@ -18,7 +16,7 @@ void AddArrays(std::vector<Item>& items, Group g, const std::string& name, doubl
 }
 
 std::string Mismatch(const WorkingStorage& s, const StorageShape& shape,
-                     const BlockRegistry& registry, bool requireAll) {
+                     const test_support::TestAllocator& registry, bool requireAll) {
   for (const Item& item : ItemsOf(s, shape)) {
     if (item.ref == nullptr) {
       if (requireAll) return item.name + " is absent";
@@ -71,12 +69,12 @@ std::vector<Item> ItemsOf(const WorkingStorage& s, const StorageShape& shape) {
 }
 
 std::string PresentItemsMismatch(const WorkingStorage& s, const StorageShape& shape,
-                                 const BlockRegistry& registry) {
+                                 const test_support::TestAllocator& registry) {
   return Mismatch(s, shape, registry, false);
 }
 
 std::string CompleteStorageMismatch(const WorkingStorage& s, const StorageShape& shape,
-                                    const BlockRegistry& registry) {
+                                    const test_support::TestAllocator& registry) {
   return Mismatch(s, shape, registry, true);
 }
 

@@ -1,10 +1,10 @@
-#include "dft_reference.h"
+#include "support/reference_dft.h"
 
 #include <cmath>
 #include <numbers>
 #include <random>
 
-namespace dsp_test {
+namespace test_support {
 
 namespace {
 
@@ -97,4 +97,24 @@ std::vector<double> RandomValues(size_t count, uint32_t seed) {
   return values;
 }
 
-}  // namespace dsp_test
+std::vector<LongComplex> ReferenceDft(const double* x, int32_t n) {
+  return DirectDft(std::vector<LongComplex>(x, x + n), -1);
+}
+
+LongComplex PackedBin(const double* x, int32_t n, int32_t k) {
+  if (k == 0) return {x[0], 0.0L};
+  if (k == n / 2) return {x[n - 1], 0.0L};
+  return {x[2 * k - 1], x[2 * k]};
+}
+
+std::vector<double> TestNoise(int32_t n, uint32_t seed) {
+  std::vector<double> x(static_cast<size_t>(n));
+  uint32_t state = seed * 2654435761u + 12345u;
+  for (double& v : x) {
+    state = state * 1664525u + 1013904223u;
+    v = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+  }
+  return x;
+}
+
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "direct_host.h"
+#include "support/in_process_host.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,15 +6,15 @@
 extern "C" QVEffect* LoadEffect(QVHostCallback callback, int32_t b, int32_t c) noexcept;
 extern "C" int32_t UnLoadEffect(QVEffect* effect) noexcept;
 
-namespace reliability {
+namespace test_support {
 
 namespace {
 
 // The hosts alive, to route each callback to the host of its object. During LoadEffect the
 // object is not known yet; its requests go to the host that is loading.
-std::vector<DirectHost*> hosts;
-DirectHost* loadingHost = nullptr;
-std::map<const QVEffect*, DirectHost*> hostOf;
+std::vector<InProcessHost*> hosts;
+InProcessHost* loadingHost = nullptr;
+std::map<const QVEffect*, InProcessHost*> hostOf;
 
 // Reads every byte a property descriptor and its kind record hand over, and every option's
 // value, as a host that copies them would; a record shorter than it claims meets the address
@@ -43,39 +43,87 @@ bool ReadDescriptor(intptr_t address) {
 
 }  // namespace
 
-DirectHost::DirectHost(HostValues values) : values_(values) { hosts.push_back(this); }
+std::string HostRequest::Line() const {
+  std::string line = std::to_string(code) + " " + std::to_string(a);
+  if (hasFormat)
+    line += " type=" + std::to_string(format.dataType) + " in=" + std::to_string(format.isInput) +
+            " count=" + std::to_string(format.valueCount) + "," +
+            std::to_string(format.valueCount2);
+  if (hasDescriptor)
+    line += " id=" + std::to_string(descriptor.identifier) +
+            " enabled=" + std::to_string(descriptor.enabled);
+  return line;
+}
 
-DirectHost::~DirectHost() {
+InProcessHost::InProcessHost(HostValues values) : values_(values) {
+  bare_.hostCallback = &InProcessHost::Callback;
+  hosts.push_back(this);
+  hostOf[&bare_] = this;
+}
+
+InProcessHost::~InProcessHost() {
   Unload();
+  hostOf.erase(&bare_);
   hosts.erase(std::find(hosts.begin(), hosts.end(), this));
 }
 
-bool DirectHost::Load(int32_t creationValueB, int32_t creationValueC) {
+std::vector<std::string> InProcessHost::RequestLines() const {
+  std::vector<std::string> lines;
+  for (const HostRequest& r : requests_) lines.push_back(r.Line());
+  return lines;
+}
+
+bool InProcessHost::Load(int32_t creationValueB, int32_t creationValueC) {
   Unload();
   loadingHost = this;
-  effect_ = LoadEffect(&DirectHost::Callback, creationValueB, creationValueC);
+  effect_ = LoadEffect(&InProcessHost::Callback, creationValueB, creationValueC);
   loadingHost = nullptr;
   if (effect_ != nullptr) hostOf[effect_] = this;
   return effect_ != nullptr;
 }
 
-void DirectHost::Unload() {
+int32_t InProcessHost::Unload() {
+  if (effect_ == nullptr) return 0;
+  QVEffect* effect = effect_;
+  Forget();
+  return UnLoadEffect(effect);
+}
+
+void InProcessHost::Forget() {
   if (effect_ == nullptr) return;
   hostOf.erase(effect_);
-  UnLoadEffect(effect_);
   effect_ = nullptr;
   inputCount_ = outputCount_ = 0;
   inputPins_.clear();
   outputPins_.clear();
 }
 
-int32_t DirectHost::Callback(QVEffect* effect, int32_t code, int32_t a, intptr_t b) {
+int32_t InProcessHost::Callback(QVEffect* effect, int32_t code, int32_t a, intptr_t b) {
   auto found = hostOf.find(effect);
-  DirectHost* host = found != hostOf.end() ? found->second : loadingHost;
+  InProcessHost* host = found != hostOf.end() ? found->second : loadingHost;
   return host != nullptr ? host->Answer(code, a, b) : 0;
 }
 
-int32_t DirectHost::Answer(int32_t code, int32_t a, intptr_t b) {
+void InProcessHost::Record(int32_t code, int32_t a, intptr_t b) {
+  HostRequest r;
+  r.code = code;
+  r.a = a;
+  r.b = b;
+  const bool pinFormat =
+      code == QVCodeInputPinFormat || code == QVCodeOutputPinFormat || code == QVCodeQueryPinFormat;
+  if (pinFormat && b != 0) {
+    r.hasFormat = true;
+    std::memcpy(&r.format, reinterpret_cast<const void*>(b), sizeof r.format);
+  }
+  if ((code == QVCodeAddProperty || code == QVCodePropertyEnabled) && b != 0) {
+    r.hasDescriptor = true;
+    std::memcpy(&r.descriptor, reinterpret_cast<const void*>(b), sizeof r.descriptor);
+  }
+  requests_.push_back(r);
+}
+
+int32_t InProcessHost::Answer(int32_t code, int32_t a, intptr_t b) {
+  Record(code, a, b);
   auto* record = reinterpret_cast<QVPinFormat*>(b);
   switch (code) {
     case QVCodeHostValue:
@@ -109,17 +157,17 @@ int32_t DirectHost::Answer(int32_t code, int32_t a, intptr_t b) {
   }
 }
 
-void DirectHost::ChangeBufferLength(int32_t length, int32_t selector) {
+void InProcessHost::ChangeBufferLength(int32_t length, int32_t selector) {
   if (selector == 1) values_.bufferLength = length;
   effect_->table->bufferLengthChanged(effect_, length, selector);
 }
 
-void DirectHost::ChangeSampleRate(int32_t rate, int32_t selector) {
+void InProcessHost::ChangeSampleRate(int32_t rate, int32_t selector) {
   if (selector == 1) values_.sampleRate = rate;
   effect_->table->sampleRateChanged(effect_, rate, selector);
 }
 
-void DirectHost::AdoptPinFormats(int32_t inputs, int32_t outputs) {
+void InProcessHost::AdoptPinFormats(int32_t inputs, int32_t outputs) {
   inputPins_.clear();
   outputPins_.clear();
   inputCount_ = outputCount_ = 0;
@@ -137,30 +185,30 @@ void DirectHost::AdoptPinFormats(int32_t inputs, int32_t outputs) {
   }
 }
 
-KnownPin DirectHost::input(int32_t index) const {
+KnownPin InProcessHost::input(int32_t index) const {
   auto found = inputPins_.find(index);
   return found != inputPins_.end() ? found->second : KnownPin{};
 }
 
-KnownPin DirectHost::output(int32_t index) const {
+KnownPin InProcessHost::output(int32_t index) const {
   auto found = outputPins_.find(index);
   return found != outputPins_.end() ? found->second : KnownPin{};
 }
 
-int64_t DirectHost::BufferValues(const KnownPin& pin) const {
+int64_t InProcessHost::BufferValues(const KnownPin& pin) const {
   if (pin.dataType == 0) return 0;
   const int64_t values = pin.dataType == QVPinOneChannel ? values_.bufferLength : pin.count;
   return std::max<int64_t>(values, 0);
 }
 
-int64_t DirectHost::TotalBufferValues() const {
+int64_t InProcessHost::TotalBufferValues() const {
   int64_t total = 0;
   for (int32_t i = 0; i < inputCount_; ++i) total += BufferValues(input(i));
   for (int32_t i = 0; i < outputCount_; ++i) total += BufferValues(output(i));
   return total;
 }
 
-void DirectHost::PrepareBuffers(double outputFill) {
+void InProcessHost::PrepareBuffers(double outputFill) {
   // Fresh vectors each time, so that every buffer ends exactly where the pin does and a read
   // or write past it meets the address checker. An input buffer is never absent: a pin of no
   // values still gets one value.
@@ -175,7 +223,7 @@ void DirectHost::PrepareBuffers(double outputFill) {
   }
 }
 
-bool DirectHost::Process() {
+bool InProcessHost::Process() {
   for (int32_t i = 0; i < inputCount_; ++i)
     if (input(i).dataType == 0) return false;
   // Each pin is a record whose first field is its buffer; the lists are exactly as long as the
@@ -195,4 +243,4 @@ bool DirectHost::Process() {
   return true;
 }
 
-}  // namespace reliability
+}  // namespace test_support
