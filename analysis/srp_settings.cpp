@@ -46,53 +46,68 @@ double DefaultBandLowHz(int32_t sampleRate) { return std::min(kDefaultLowHz, sam
 
 double DefaultBandHighHz(int32_t sampleRate) { return std::min(kDefaultHighHz, sampleRate / 2.0); }
 
-std::string CheckSrpSettings(const SrpSettings& s) {
+std::optional<SrpProblem> FindSrpProblem(const SrpSettings& s) {
+  using F = SrpField;
   if (s.mics < 2 || s.mics > kMaxMics) {
-    return "the number of microphones must be 2 to " + std::to_string(kMaxMics) + ", not " +
-           std::to_string(s.mics);
+    return SrpProblem{F::Mics, "the number of microphones must be 2 to " +
+                                   std::to_string(kMaxMics) + ", not " + std::to_string(s.mics)};
   }
   if (!(s.spacing > 0.0 && s.spacing <= 100.0))
-    return "the spacing must be above 0 and at most 100 m, not " + Number(s.spacing);
+    return SrpProblem{F::Spacing,
+                      "the spacing must be above 0 and at most 100 m, not " + Number(s.spacing)};
   if (s.sampleRate < 1000 || s.sampleRate > 768000)
-    return "the sampling rate must be 1000 to 768000 Hz, not " + std::to_string(s.sampleRate);
+    return SrpProblem{F::SampleRate, "the sampling rate must be 1000 to 768000 Hz, not " +
+                                         std::to_string(s.sampleRate)};
   if (s.blockLength < 1 || s.blockLength > (1 << 22))
-    return "the block must be 1 to 4194304 samples, not " + std::to_string(s.blockLength);
+    return SrpProblem{
+        F::Block, "the block must be 1 to 4194304 samples, not " + std::to_string(s.blockLength)};
   if (s.sources < 1 || s.sources > kSrpMaxSources) {
-    return "the number of sources must be 1 to " + std::to_string(kSrpMaxSources) + ", not " +
-           std::to_string(s.sources);
+    return SrpProblem{F::Sources, "the number of sources must be 1 to " +
+                                      std::to_string(kSrpMaxSources) + ", not " +
+                                      std::to_string(s.sources)};
   }
   const double blockSeconds = static_cast<double>(s.blockLength) / s.sampleRate;
   if (!(s.averageSeconds >= blockSeconds && s.averageSeconds <= 3600.0)) {
-    return "the averaging time constant must be at least one block (" + Number(blockSeconds) +
-           " s) and at most 3600 s, not " + Number(s.averageSeconds);
+    return SrpProblem{F::Average, "the averaging time constant must be at least one block (" +
+                                      Number(blockSeconds) + " s) and at most 3600 s, not " +
+                                      Number(s.averageSeconds)};
   }
   const double nyquist = s.sampleRate / 2.0;
-  if (!(s.bandLowHz >= 0.0) || !(s.bandHighHz >= 0.0)) return "the band edges must not be negative";
+  if (!(s.bandLowHz >= 0.0) || !(s.bandHighHz >= 0.0))
+    return SrpProblem{F::Band, "the band edges must not be negative"};
   const double low = LowOf(s), high = HighOf(s);
   if (high > nyquist) {
-    return "the band's upper edge " + Number(high) + " Hz lies above the Nyquist frequency " +
-           Number(nyquist) + " Hz";
+    return SrpProblem{F::Band, "the band's upper edge " + Number(high) +
+                                   " Hz lies above the Nyquist frequency " + Number(nyquist) +
+                                   " Hz"};
   }
   if (!(low < high)) {
-    return "the band's lower edge " + Number(low) + " Hz must lie below its upper edge " +
-           Number(high) + " Hz";
+    return SrpProblem{F::Band, "the band's lower edge " + Number(low) +
+                                   " Hz must lie below its upper edge " + Number(high) + " Hz"};
   }
   const int32_t n = FrameLengthOf(s.sampleRate);
   int32_t first = 0, last = 0;
   BandBins(low, high, s.sampleRate, n, &first, &last);
   if (last - first + 1 < kMinBandBins) {
-    return "the band " + Number(low) + " to " + Number(high) + " Hz holds fewer than " +
-           std::to_string(kMinBandBins) + " frequency bins of " +
-           Number(static_cast<double>(s.sampleRate) / n) + " Hz";
+    return SrpProblem{F::Band, "the band " + Number(low) + " to " + Number(high) +
+                                   " Hz holds fewer than " + std::to_string(kMinBandBins) +
+                                   " frequency bins of " +
+                                   Number(static_cast<double>(s.sampleRate) / n) + " Hz"};
   }
   if (!(s.gridDegrees >= 0.1 && s.gridDegrees <= 10.0))
-    return "the grid step must be 0.1 to 10 degrees, not " + Number(s.gridDegrees);
+    return SrpProblem{F::Grid,
+                      "the grid step must be 0.1 to 10 degrees, not " + Number(s.gridDegrees)};
   if (!(s.minSeparationDegrees >= 0.0 && s.minSeparationDegrees < 180.0)) {
-    return "the minimum separation must be 0 to below 180 degrees, not " +
-           Number(s.minSeparationDegrees);
+    return SrpProblem{F::Separation, "the minimum separation must be 0 to below 180 degrees, not " +
+                                         Number(s.minSeparationDegrees)};
   }
-  if (s.pairMemoryCap < 0) return "the memory cap must not be negative";
-  return "";
+  if (s.pairMemoryCap < 0) return SrpProblem{F::MemoryCap, "the memory cap must not be negative"};
+  return std::nullopt;
+}
+
+std::string CheckSrpSettings(const SrpSettings& s) {
+  const std::optional<SrpProblem> problem = FindSrpProblem(s);
+  return problem ? problem->message : std::string();
 }
 
 SrpLayout LayoutOf(const SrpSettings& s) {

@@ -6,6 +6,7 @@
 // Nyquist frequency or 8 kHz, whichever is lower.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace analysis {
@@ -43,7 +44,27 @@ struct SrpLayout {
   double bandLowHz, bandHighHz;  // the band in effect
 };
 
-// "" when the settings can run, else one sentence naming the setting and what it must be.
+// The setting a problem concerns, so that a caller can name its own option for it.
+enum class SrpField {
+  Mics,
+  Spacing,
+  SampleRate,
+  Block,
+  Sources,
+  Average,
+  Band,
+  Grid,
+  Separation,
+  MemoryCap
+};
+struct SrpProblem {
+  SrpField field;
+  std::string message;  // one sentence naming the setting and what it must be
+};
+
+// The first problem that keeps the settings from running, if any.
+std::optional<SrpProblem> FindSrpProblem(const SrpSettings& s);
+// "" when the settings can run, else FindSrpProblem's message.
 std::string CheckSrpSettings(const SrpSettings& s);
 
 // The derived values of settings that passed CheckSrpSettings.

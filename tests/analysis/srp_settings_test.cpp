@@ -23,30 +23,39 @@ TEST(SrpSettings, DefaultsRun) {
 }
 
 TEST(SrpSettings, BadValuesAreRefusedNamingTheSetting) {
+  using F = analysis::SrpField;
   struct Case {
     void (*change)(SrpSettings&);
+    F field;
     const char* words;
   };
   const Case cases[] = {
-      {[](SrpSettings& s) { s.bandHighHz = 9000.0; }, "above the Nyquist frequency 8000 Hz"},
-      {[](SrpSettings& s) { s.bandLowHz = 3000.0, s.bandHighHz = 2000.0; }, "lower edge 3000 Hz"},
-      {[](SrpSettings& s) { s.bandLowHz = 1000.0, s.bandHighHz = 1050.0; }, "fewer than 3"},
-      {[](SrpSettings& s) { s.bandLowHz = -5.0; }, "band edges must not be negative"},
-      {[](SrpSettings& s) { s.gridDegrees = 0.0; }, "grid step must be 0.1 to 10 degrees, not 0"},
-      {[](SrpSettings& s) { s.gridDegrees = 30.0; }, "grid step"},
+      {[](SrpSettings& s) { s.bandHighHz = 9000.0; }, F::Band,
+       "above the Nyquist frequency 8000 Hz"},
+      {[](SrpSettings& s) { s.bandLowHz = 3000.0, s.bandHighHz = 2000.0; }, F::Band,
+       "lower edge 3000 Hz"},
+      {[](SrpSettings& s) { s.bandLowHz = 1000.0, s.bandHighHz = 1050.0; }, F::Band,
+       "fewer than 3"},
+      {[](SrpSettings& s) { s.bandLowHz = -5.0; }, F::Band, "band edges must not be negative"},
+      {[](SrpSettings& s) { s.gridDegrees = 0.0; }, F::Grid,
+       "grid step must be 0.1 to 10 degrees, not 0"},
+      {[](SrpSettings& s) { s.gridDegrees = 30.0; }, F::Grid, "grid step"},
       // One block of 1024 samples at 16 kHz lasts 0.064 s.
-      {[](SrpSettings& s) { s.averageSeconds = 0.05; }, "at least one block (0.064 s)"},
-      {[](SrpSettings& s) { s.sources = 5; }, "number of sources must be 1 to 4, not 5"},
-      {[](SrpSettings& s) { s.mics = 1; }, "number of microphones must be 2 to 500"},
-      {[](SrpSettings& s) { s.spacing = 0.0; }, "spacing"},
-      {[](SrpSettings& s) { s.minSeparationDegrees = 180.0; }, "minimum separation"},
-      {[](SrpSettings& s) { s.blockLength = 0; }, "block must be"},
+      {[](SrpSettings& s) { s.averageSeconds = 0.05; }, F::Average, "at least one block (0.064 s)"},
+      {[](SrpSettings& s) { s.sources = 5; }, F::Sources,
+       "number of sources must be 1 to 4, not 5"},
+      {[](SrpSettings& s) { s.mics = 1; }, F::Mics, "number of microphones must be 2 to 500"},
+      {[](SrpSettings& s) { s.spacing = 0.0; }, F::Spacing, "spacing"},
+      {[](SrpSettings& s) { s.minSeparationDegrees = 180.0; }, F::Separation, "minimum separation"},
+      {[](SrpSettings& s) { s.blockLength = 0; }, F::Block, "block must be"},
   };
   for (const Case& c : cases) {
     SrpSettings s = At16k();
     c.change(s);
-    const std::string message = analysis::CheckSrpSettings(s);
-    EXPECT_NE(message.find(c.words), std::string::npos) << message;
+    const auto problem = analysis::FindSrpProblem(s);
+    ASSERT_TRUE(problem.has_value()) << c.words;
+    EXPECT_EQ(problem->field, c.field) << problem->message;
+    EXPECT_NE(problem->message.find(c.words), std::string::npos) << problem->message;
   }
 }
 

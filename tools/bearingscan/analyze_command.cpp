@@ -15,6 +15,8 @@
 #include "progress_bar.h"
 #include "safe_output.h"
 #include "scene_truth.h"
+#include "srp_analysis.h"
+#include "srp_map_plot.h"
 
 namespace bearingscan {
 namespace {
@@ -52,20 +54,35 @@ int RunAnalyze(const AnalyzeRequest& r) {
                      " channel; the plug-in needs at least 2 microphones");
   }
   if (reader.sampleRate() <= 0) throw InputError("'" + r.recording + "' has no sampling rate");
-  CheckAnalysisOptions(r.options, reader.channels());
+  const bool srp = r.options.method == kSrpMethodName;
+  std::optional<analysis::SrpSettings> srpSettings;
+  if (srp)
+    srpSettings = SrpSettingsFor(r.options, r.srp, reader.channels(), reader.sampleRate());
+  else
+    CheckAnalysisOptions(r.options, reader.channels());
+  if (!r.srp.plotMap.empty() && Extension(r.srp.plotMap) != ".png")
+    throw UsageError("--plot-map " + r.srp.plotMap + " must end in .png");
 
   // Both outputs are checked for writability before any work is done.
   std::optional<SafeOutput> output;
   if (!r.output.empty()) output.emplace(r.output);
   if (!r.plot.empty()) SafeOutput probe(r.plot);
+  if (!r.srp.plotMap.empty()) SafeOutput probe(r.srp.plotMap);
 
-  PluginSession session(r.plugin, reader.sampleRate(), r.options.buffer, r.options.fullScale);
-  session.Apply(r.options, reader.channels());
   AudioSource source(reader);
   Analysis analysis;
+  SrpMapRecord map;
   {
     ProgressBar bar(static_cast<double>(reader.frames()) / reader.sampleRate());
-    analysis = session.Run(source, [&](int64_t done, int64_t total) { bar.Update(done, total); });
+    const Progress progress = [&](int64_t done, int64_t total) { bar.Update(done, total); };
+    if (srp) {
+      analysis =
+          RunSrpAnalysis(source, *srpSettings, progress, r.srp.plotMap.empty() ? nullptr : &map);
+    } else {
+      PluginSession session(r.plugin, reader.sampleRate(), r.options.buffer, r.options.fullScale);
+      session.Apply(r.options, reader.channels());
+      analysis = session.Run(source, progress);
+    }
   }
 
   const std::string table = format == ".json" ? DirectionsJson(analysis) : DirectionsCsv(analysis);
@@ -87,6 +104,15 @@ int RunAnalyze(const AnalyzeRequest& r) {
         static_cast<double>(s.blockLength) / analysis.sampleRate, ReadTruthFor(r.recording));
   }
 
+  if (!r.srp.plotMap.empty()) {
+    const AppliedSettings& s = analysis.settings;
+    PlotSrpMap(r.srp.plotMap,
+               "Bearingscan srp map: " + std::to_string(s.numMics) + " microphones " +
+                   FormatDouble(s.micDistance) + " m apart",
+               map, analysis, ReadTruthFor(r.recording));
+  }
+
+  if (srp) std::fprintf(stderr, "bearingscan: %s\n", SrpDescription(*srpSettings).c_str());
   std::fprintf(
       stderr,
       "bearingscan: %zu blocks analysed, %lld active (direction changed), final directions %s\n",
@@ -105,7 +131,9 @@ void AddPluginOptions(CLI::App& command, AnalysisOptions& o) {
                   "metres between neighbouring microphones, above 0 and at most 100 (required: a "
                   "wrong spacing gives wrong angles)");
   AddTextOption(*c, "--method", o.method,
-                "gcc, scot, phat, eckart, tde, mccc or entropy (default gcc, the plug-in's)",
+                "gcc, scot, phat, eckart, tde, mccc or entropy, the plug-in's (default gcc); "
+                "or srp, steered response power over every microphone pair, run from analysis "
+                "beside the plug-in (see --average, --band, --grid, --min-separation)",
                 "NAME");
   AddWholeNumberOption(
       *c, "--mics", o.mics,
@@ -159,7 +187,11 @@ Subcommand AddAnalyzeCommand(CLI::App& app) {
                 "FILE");
   AddTextOption(*c, "--plugin", r.plugin,
                 "the plug-in library (default: the one beside this program)", "FILE");
-  return {c, [request] { return RunAnalyze(*request); }};
+  AddSrpOptions(*c, r.srp);
+  return {c, [request, c] {
+            CheckSrpOptionUse(*c, request->options.method == kSrpMethodName);
+            return RunAnalyze(*request);
+          }};
 }
 
 }  // namespace bearingscan

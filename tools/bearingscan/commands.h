@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plugin_settings.h"
+#include "srp_analysis.h"
 
 namespace bearingscan {
 
@@ -16,6 +17,7 @@ struct AnalyzeRequest {
   std::string output;  // "" for stdout
   std::string plot;    // "" for none
   std::string plugin;
+  SrpOptions srp;      // with --method srp
 };
 int RunAnalyze(const AnalyzeRequest& request);
 

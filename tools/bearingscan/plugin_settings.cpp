@@ -34,6 +34,7 @@ const MethodName* FindMethod(const std::string& name) {
 }
 
 std::string MethodNameOf(int32_t code) {
+  if (code == kSrpMethodCode) return "srp";
   for (const MethodName& m : Methods()) {
     if (m.code == code) return m.name;
   }

@@ -42,6 +42,9 @@ const MethodName* FindMethod(const std::string& name);
 // The short name of a method code, "code N" when the code is none of them.
 std::string MethodNameOf(int32_t code);
 
+// Not a code of the plug-in: the method of an analysis that the srp method of analysis/ made.
+inline constexpr int32_t kSrpMethodCode = -1;
+
 // What the user asked for; an empty optional leaves the plug-in's default.
 struct AnalysisOptions {
   std::optional<std::string> method;
