@@ -163,9 +163,13 @@ std::vector<std::vector<double>> RenderScene(const Scene& scene) {
 double TrueDirection(const Scene& scene, size_t source, double seconds) {
   if (source >= scene.sources.size()) return std::numeric_limits<double>::quiet_NaN();
   const SceneSource& s = scene.sources[source];
-  if (s.startDegrees == s.endDegrees || !(scene.seconds > 0.0)) return s.startDegrees;
-  const double fraction = std::clamp(seconds / scene.seconds, 0.0, 1.0);
-  return s.startDegrees + (s.endDegrees - s.startDegrees) * fraction;
+  return AngleOnPath(s.startDegrees, s.endDegrees, seconds, scene.seconds);
+}
+
+double AngleOnPath(double startDegrees, double endDegrees, double seconds, double duration) {
+  if (startDegrees == endDegrees || !(duration > 0.0)) return startDegrees;
+  const double fraction = std::clamp(seconds / duration, 0.0, 1.0);
+  return startDegrees + (endDegrees - startDegrees) * fraction;
 }
 
 }  // namespace scenes

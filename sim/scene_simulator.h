@@ -44,4 +44,8 @@ std::vector<std::vector<double>> RenderScene(const Scene& scene);
 // (and stay at the ends outside that interval).
 double TrueDirection(const Scene& scene, size_t source, double seconds);
 
+// The angle at `seconds` on a path from startDegrees at 0 to endDegrees at `duration`, linear in
+// time and held at its ends outside.
+double AngleOnPath(double startDegrees, double endDegrees, double seconds, double duration);
+
 }  // namespace scenes
