@@ -1,12 +1,14 @@
 // The Python module `bearingscan`: the plug-in over numpy arrays, driven through qvhost exactly
 // as the command drives it (the same session: settings by SetProperty, buffers of the host's
-// length at the command's integer full scale), and the project's scene simulator.
+// length at the command's integer full scale), the srp method of analysis/ as analyze
+// --method srp runs it, and the project's scene simulator.
 
 #include <dlfcn.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -15,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/srp_method.h"
 #include "command_errors.h"
+#include "direction_table.h"
 #include "plugin_session.h"
 #include "plugin_settings.h"
 #include "scene_simulator.h"
+#include "srp_analysis.h"
 #include "scene_truth.h"
 
 namespace py = pybind11;
@@ -37,14 +42,29 @@ std::string PluginBesideModule() {
 std::string MethodList() {
   std::string names;
   for (const MethodName& m : Methods()) names += (names.empty() ? "" : ", ") + std::string(m.name);
+  return names + ", " + kSrpMethodName;
+}
+
+// The plug-in's own settings, which srp does not take, and srp's, which the plug-in does not.
+const std::vector<std::string>& PluginOnlyNames() {
+  static const std::vector<std::string> names = {
+      "smoothing", "prewhiten", "cepstral", "update_interval", "layout", "source", "plugin"};
   return names;
+}
+const std::vector<std::string>& SrpOnlyNames() {
+  static const std::vector<std::string> names = {"average", "band", "grid", "min_separation"};
+  return names;
+}
+bool Among(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // The keyword settings beside the named ones, as analyze's long options name them.
 const std::vector<std::string>& SettingNames() {
-  static const std::vector<std::string> names = {"smoothing",       "prewhiten",  "cepstral",
-                                                 "update_interval", "layout",     "source",
-                                                 "buffer",          "full_scale", "plugin"};
+  static const std::vector<std::string> names = {
+      "smoothing", "prewhiten", "cepstral",      "update_interval", "layout",
+      "source",    "buffer",    "full_scale",    "plugin",          "average",
+      "band",      "grid",      "min_separation"};
   return names;
 }
 
@@ -76,7 +96,8 @@ class Analyzer {
  public:
   Analyzer(int32_t mics, double spacing, int32_t rate, const std::string& method, int32_t sources,
            int32_t block, const py::kwargs& settings) {
-    if (FindMethod(method) == nullptr)
+    const bool srp = method == kSrpMethodName;
+    if (FindMethod(method) == nullptr && !srp)
       throw py::value_error("method '" + method + "' is not known (" + MethodList() + ")");
     if (rate < 1)
       throw py::value_error("rate " + std::to_string(rate) + " must be a positive number of Hz");
@@ -87,9 +108,23 @@ class Analyzer {
     o.sources = sources;
     o.block = block;
     std::string plugin = PluginBesideModule();
+    SrpOptions srpOptions;
     for (const auto& [key, value] : settings) {
       const std::string name = py::str(key);
-      if (name == "smoothing") {
+      if (srp && Among(PluginOnlyNames(), name))
+        throw py::value_error(name + " belongs to the plug-in's methods; srp does not take it");
+      if (!srp && Among(SrpOnlyNames(), name))
+        throw py::value_error(name + " is a setting of method 'srp' only");
+      if (name == "average") {
+        srpOptions.average = Take<double>(value, name, "a number of seconds");
+      } else if (name == "band") {
+        const auto edges = Take<std::pair<double, double>>(value, name, "(low, high) in Hz");
+        srpOptions.band = FormatDouble(edges.first) + ":" + FormatDouble(edges.second);
+      } else if (name == "grid") {
+        srpOptions.grid = Take<double>(value, name, "a number of degrees");
+      } else if (name == "min_separation") {
+        srpOptions.minSeparation = Take<double>(value, name, "a number of degrees");
+      } else if (name == "smoothing") {
         o.smoothing = Take<double>(value, name, "a number");
       } else if (name == "prewhiten") {
         o.preWhitening = Take<bool>(value, name, "True or False");
@@ -113,6 +148,21 @@ class Analyzer {
         throw py::type_error("unknown setting '" + name + "' (known: " + known + ")");
       }
     }
+    rate_ = rate;
+    if (srp) {
+      Checked([&] {
+        const analysis::SrpSettings s = SrpSettingsFor(o, srpOptions, mics, rate);
+        srp_.emplace(s);
+        return 0;
+      });
+      settings_.numMics = mics;
+      settings_.micDistance = spacing;
+      settings_.algorithm = kSrpMethodCode;
+      settings_.numSources = srp_->settings().sources;
+      settings_.blockLength = srp_->settings().blockLength;
+      srpBlock_.resize(static_cast<size_t>(mics) * settings_.blockLength);
+      return;
+    }
     Checked([&] {
       CheckAnalysisOptions(o, mics);
       session_.emplace(plugin, rate, o.buffer, o.fullScale);
@@ -120,7 +170,6 @@ class Analyzer {
       settings_ = session_->Start();
       return 0;
     });
-    rate_ = rate;
   }
 
   // Takes (channels, samples) float32 or float64; returns (times, directions) of the blocks
@@ -147,7 +196,11 @@ class Analyzer {
     {
       py::gil_scoped_release unlocked;
       std::lock_guard<std::mutex> lock(busy_);
-      if (single) {
+      if (srp_ && single) {
+        FeedSrp<float>(data, count, rowStride, columnStride, frames);
+      } else if (srp_) {
+        FeedSrp<double>(data, count, rowStride, columnStride, frames);
+      } else if (single) {
         Feed<float>(data, count, rowStride, columnStride, frames);
       } else {
         Feed<double>(data, count, rowStride, columnStride, frames);
@@ -164,6 +217,8 @@ class Analyzer {
     {
       py::gil_scoped_release unlocked;
       std::lock_guard<std::mutex> lock(busy_);
+      // srp reports whole blocks only, as the command does; the rest is dropped.
+      if (srp_) filled_ = 0;
       if (filled_ > 0) {
         for (int32_t m = 0; m < settings_.numMics; ++m) {
           double* pin = session_->MicrophoneSamples(m);
@@ -180,7 +235,10 @@ class Analyzer {
   void Reset() {
     CheckOpen();
     std::lock_guard<std::mutex> lock(busy_);
-    Checked([&] { return session_->Start(); });
+    if (srp_)
+      srp_->Reset();
+    else
+      Checked([&] { return session_->Start(); });
     filled_ = 0;
     blocks_ = 0;
   }
@@ -188,12 +246,29 @@ class Analyzer {
   void Close() {
     std::lock_guard<std::mutex> lock(busy_);
     session_.reset();
+    srp_.reset();
   }
-  bool closed() const { return !session_.has_value(); }
+  bool closed() const { return !session_.has_value() && !srp_.has_value(); }
 
   py::dict Settings() const {
     py::dict d;
     const AppliedSettings& s = settings_;
+    if (srp_) {
+      const analysis::SrpSettings& srp = srp_->settings();
+      const analysis::SrpLayout& l = srp_->estimator().layout();
+      d["mics"] = srp.mics;
+      d["spacing"] = srp.spacing;
+      d["rate"] = srp.sampleRate;
+      d["method"] = kSrpMethodName;
+      d["sources"] = srp.sources;
+      d["block"] = srp.blockLength;
+      d["average"] = srp.averageSeconds;
+      d["band"] = py::make_tuple(l.bandLowHz, l.bandHighHz);
+      d["grid"] = srp.gridDegrees;
+      d["min_separation"] = srp.minSeparationDegrees;
+      d["buffer"] = options_.buffer;
+      return d;
+    }
     d["mics"] = s.numMics;
     d["spacing"] = s.micDistance;
     d["rate"] = rate_;
@@ -214,7 +289,25 @@ class Analyzer {
   std::string DirectionText() {
     CheckOpen();
     std::lock_guard<std::mutex> lock(busy_);
+    if (srp_) return SrpDirectionText(srp_->directions(), settings_.numSources);
     return session_->DirectionText();
+  }
+
+  // srp only: the spatial map of the latest block, (directions, values).
+  py::tuple Map() {
+    CheckOpen();
+    if (!srp_) throw py::value_error("only method 'srp' has a spatial map");
+    std::lock_guard<std::mutex> lock(busy_);
+    const std::vector<double>& map = srp_->estimator().map();
+    const ssize_t n = static_cast<ssize_t>(map.size());
+    py::array_t<double> directions(n), values(n);
+    auto dv = directions.mutable_unchecked<1>();
+    auto vv = values.mutable_unchecked<1>();
+    for (ssize_t g = 0; g < n; ++g) {
+      dv(g) = srp_->estimator().GridDirection(static_cast<int32_t>(g));
+      vv(g) = map[static_cast<size_t>(g)];
+    }
+    return py::make_tuple(directions, values);
   }
 
  private:
@@ -242,6 +335,35 @@ class Analyzer {
       t += static_cast<ssize_t>(n);
       if (filled_ == buffer) {
         Collect(session_->ProcessPins(), static_cast<size_t>(session_->framesPerBuffer()), frames);
+        filled_ = 0;
+      }
+    }
+  }
+
+  // Gathers whole blocks, interleaved, and runs srp on each.
+  template <typename Sample>
+  void FeedSrp(const char* data, ssize_t count, ssize_t rowStride, ssize_t columnStride,
+               std::vector<std::array<double, 4>>& frames) {
+    const size_t block = static_cast<size_t>(settings_.blockLength);
+    const size_t mics = static_cast<size_t>(settings_.numMics);
+    ssize_t t = 0;
+    while (t < count) {
+      const size_t n = std::min(block - filled_, static_cast<size_t>(count - t));
+      for (size_t m = 0; m < mics; ++m) {
+        const char* row = data + static_cast<ssize_t>(m) * rowStride + t * columnStride;
+        for (size_t i = 0; i < n; ++i) {
+          srpBlock_[(filled_ + i) * mics + m] = static_cast<double>(
+              *reinterpret_cast<const Sample*>(row + static_cast<ssize_t>(i) * columnStride));
+        }
+      }
+      filled_ += n;
+      t += static_cast<ssize_t>(n);
+      if (filled_ == block) {
+        srp_->ProcessBlock(srpBlock_.data(), static_cast<int64_t>(mics), 1);
+        std::array<double, 4> frame;
+        frame.fill(kEmptySlot);
+        std::copy(srp_->directions(), srp_->directions() + settings_.numSources, frame.begin());
+        frames.push_back(frame);
         filled_ = 0;
       }
     }
@@ -278,9 +400,11 @@ class Analyzer {
 
   AnalysisOptions options_;
   std::optional<PluginSession> session_;
+  std::optional<analysis::SrpMethod> srp_;
+  std::vector<double> srpBlock_;  // srp: the block being gathered, interleaved
   AppliedSettings settings_;
   int32_t rate_ = 0;
-  size_t filled_ = 0;   // samples of the current host buffer already in the pins
+  size_t filled_ = 0;   // samples of the current host buffer (srp: block) already taken
   int64_t blocks_ = 0;  // blocks returned since the last reset
   std::mutex busy_;     // one call at a time: the plug-in object is not shared between threads
 };
@@ -379,9 +503,12 @@ PYBIND11_MODULE(bearingscan, m) {
       "Bearingscan: directions of arrival from a uniform linear microphone array.\n\n"
       "The plug-in runs through its stand-in host exactly as the bearingscan command runs it.\n"
       "Directions are degrees from -90 to +90: 0 at broadside, positive when the sound reaches\n"
-      "microphone 0 (row 0) first; NaN where the plug-in reports no direction.";
+      "microphone 0 (row 0) first; NaN where the plug-in reports no direction.\n"
+      "method='srp' runs steered response power over every microphone pair from the project's\n"
+      "analysis library, beside the plug-in, as `bearingscan analyze --method srp` does.";
   py::list methods;
   for (const bearingscan::MethodName& method : bearingscan::Methods()) methods.append(method.name);
+  methods.append(bearingscan::kSrpMethodName);
   m.attr("METHODS") = py::tuple(methods);
 
   py::class_<Analyzer>(m, "Analyzer",
@@ -393,6 +520,10 @@ PYBIND11_MODULE(bearingscan, m) {
                        "'serial'), source,\n"
                        "buffer (the host buffer, default 4096), full_scale (16 or 32), plugin "
                        "(another library).\n"
+                       "method='srp' takes instead average (seconds), band ((low, high) in Hz), "
+                       "grid and\n"
+                       "min_separation (degrees), and buffer; the plug-in's own settings raise "
+                       "ValueError.\n"
                        "A value outside the plug-in's range raises ValueError naming the range.")
       .def(py::init<int32_t, double, int32_t, const std::string&, int32_t, int32_t,
                     const py::kwargs&>(),
@@ -416,6 +547,11 @@ PYBIND11_MODULE(bearingscan, m) {
                              "The settings as the plug-in reports them, as a dict.")
       .def_property_readonly("direction_text", &Analyzer::DirectionText,
                              "The plug-in's direction text after the last buffer.")
+      .def("map", &Analyzer::Map,
+           "map() -> (directions, values)\n\n"
+           "method='srp' only: the spatial map of the latest block, one value per grid direction\n"
+           "(degrees): for one source the mean phase-transformed response over pairs and bins,\n"
+           "for several the product of three sub-band maps each scaled to 0..1.")
       .def("__enter__", [](py::object self) { return self; })
       .def("__exit__", [](Analyzer& a, py::args) { a.Close(); });
 

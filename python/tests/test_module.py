@@ -137,7 +137,7 @@ def test_bad_samples_raise_clear_errors(call, error, message):
 
 
 @pytest.mark.parametrize("arguments,error,message", [
-    (dict(method="music"), ValueError, "'music' is not known \\(gcc, scot, phat, eckart, tde, mccc, entropy\\)"),
+    (dict(method="music"), ValueError, "'music' is not known \\(gcc, scot, phat, eckart, tde, mccc, entropy, srp\\)"),
     (dict(sources=5), ValueError, "--sources 5 is outside 1..4"),
     (dict(block=8192), ValueError, "--block 8192 is outside 16..4096"),
     (dict(smoothing="high"), TypeError, "smoothing must be a number"),
@@ -152,4 +152,66 @@ def test_bad_settings_raise_clear_errors(arguments, error, message):
 def test_the_module_documents_itself():
     assert "process(x)" in bearingscan.Analyzer.process.__doc__
     assert "simulate(" in bearingscan.simulate.__doc__
-    assert bearingscan.METHODS == ("gcc", "scot", "phat", "eckart", "tde", "mccc", "entropy")
+    assert bearingscan.METHODS == ("gcc", "scot", "phat", "eckart", "tde", "mccc", "entropy", "srp")
+    assert "method='srp'" in bearingscan.Analyzer.__doc__
+
+
+@pytest.mark.parametrize("options", [
+    dict(),
+    dict(sources=2, average=1.0, band=(300, 6000), grid=0.5, min_separation=15, block=512),
+])
+def test_srp_gives_the_commands_frames(scene, tmp_path, options):
+    wav, _, _ = scene
+    _, recorded = read_float_wav(wav)
+    flags = []
+    for key, value in options.items():
+        value = f"{value[0]}:{value[1]}" if isinstance(value, tuple) else value
+        flags += ["--" + key.replace("_", "-"), value]
+    command("analyze", wav, "--spacing", 0.05, "--method", "srp", *flags, "-o", tmp_path / "srp.csv")
+    want_times, want = read_results_csv(tmp_path / "srp.csv")
+    times, got = bearingscan.analyze(recorded, RATE, 0.05, method="srp", **options)
+    assert np.array_equal(times, want_times)
+    assert np.array_equal(got, want, equal_nan=True)
+
+
+def test_srp_streams_in_any_pieces_and_shows_its_map(scene):
+    _, signals, _ = scene
+    whole = bearingscan.analyze(signals, RATE, 0.05, method="srp", sources=2)
+    analyzer = bearingscan.Analyzer(4, 0.05, RATE, method="srp", sources=2)
+    pieces, start = [], 0
+    for length in [1, 1023, 777, 10000, 0, 3]:
+        pieces.append(analyzer.process(signals[:, start:start + length]))
+        start += length
+    pieces.append(analyzer.process(signals[:, start:]))
+    pieces.append(analyzer.flush())
+    assert np.array_equal(np.concatenate([p[0] for p in pieces]), whole[0])
+    assert np.array_equal(np.concatenate([p[1] for p in pieces]), whole[1], equal_nan=True)
+    directions, values = analyzer.map()
+    assert directions.shape == values.shape == (181,)
+    assert directions[0] == -90 and directions[-1] == 90
+    # Both sources stand out of the map: the static one at 25 degrees and the one that has swept
+    # to -10 by the end, each a local maximum within a few degrees of it.
+    peaks = [directions[g] for g in range(1, 180) if values[g - 1] < values[g] >= values[g + 1]]
+    for truth in (25, -10):
+        assert min(abs(p - truth) for p in peaks) < 4, peaks
+    settings = analyzer.settings
+    assert settings["method"] == "srp" and settings["band"] == (200.0, 8000.0)
+    assert settings["average"] == 0.7 and settings["grid"] == 1.0
+    assert "|" in analyzer.direction_text
+
+
+@pytest.mark.parametrize("arguments,message", [
+    (dict(method="srp", smoothing=0.5), "smoothing belongs to the plug-in's methods"),
+    (dict(method="srp", layout="serial"), "layout belongs to the plug-in's methods"),
+    (dict(method="phat", average=1.0), "average is a setting of method 'srp' only"),
+    (dict(method="srp", band=(100, 30000)), "upper edge 30000 Hz lies above the Nyquist"),
+    (dict(method="srp", grid=0), "grid step must be 0.1 to 10 degrees"),
+    (dict(method="srp", average=0.001), "at least one block"),
+])
+def test_srp_refuses_what_it_cannot_take(arguments, message):
+    with pytest.raises(ValueError, match=message):
+        bearingscan.Analyzer(4, 0.05, RATE, **arguments)
+    if arguments["method"] != "srp":
+        return
+    with pytest.raises(ValueError, match="only method 'srp' has a spatial map"):
+        bearingscan.Analyzer(4, 0.05, RATE).map()

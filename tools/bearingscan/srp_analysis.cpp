@@ -50,7 +50,9 @@ const char* OptionOf(analysis::SrpField field) {
   return "an option";
 }
 
-std::string DirectionText(const double* directions, int32_t sources) {
+}  // namespace
+
+std::string SrpDirectionText(const double* directions, int32_t sources) {
   std::string text;
   for (int32_t s = 0; s < sources; ++s) {
     char value[32];
@@ -62,6 +64,8 @@ std::string DirectionText(const double* directions, int32_t sources) {
   }
   return text;
 }
+
+namespace {
 
 bool SameDirection(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
@@ -92,7 +96,8 @@ void CheckSrpOptionUse(const CLI::App& command, bool srp) {
   if (srp) {
     for (const char* name : kPluginOnly) {
       if (command.count(name) > 0)
-        throw UsageError(std::string(name) + " belongs to the plug-in's methods; srp does not take it");
+        throw UsageError(std::string(name) +
+                         " belongs to the plug-in's methods; srp does not take it");
     }
   } else {
     for (const char* name : kSrpOnly) {
@@ -169,7 +174,7 @@ Analysis RunSrpAnalysis(FrameSource& source, const analysis::SrpSettings& settin
     if (progress) progress(done, total);
   }
   a.directionText =
-      a.frames.empty() ? "none" : DirectionText(a.frames.back().data(), settings.sources);
+      a.frames.empty() ? "none" : SrpDirectionText(a.frames.back().data(), settings.sources);
   return a;
 }
 

@@ -51,6 +51,10 @@ struct SrpMapRecord {
 Analysis RunSrpAnalysis(FrameSource& source, const analysis::SrpSettings& settings,
                         const Progress& progress, SrpMapRecord* map);
 
+// The directions as the summary shows them: one decimal, " | " between sources, "none" for a
+// slot without a direction.
+std::string SrpDirectionText(const double* directions, int32_t sources);
+
 // One line for the summary: what ran, from where, with which band and averaging.
 std::string SrpDescription(const analysis::SrpSettings& settings);
 
