@@ -45,7 +45,7 @@ def last_second_medians(rows):
 
 
 @pytest.mark.parametrize("method,sources", [("phat", [30]), ("tde", [-45]),
-                                            ("gcc", [12])])
+                                            ("gcc", [12]), ("srp", [-25])])
 def test_live_directions_match_analyze_on_the_same_scene(tmp_path, player_factory, jack_server,
                                                          method, sources):
     scene = simulate(tmp_path / "scene.wav", sources)
@@ -64,6 +64,8 @@ def test_live_directions_match_analyze_on_the_same_scene(tmp_path, player_factor
     assert len(lines) == len(live_rows) >= 3 * RATE // 1024 - 1
     assert float(lines[-1].split()[0]) == pytest.approx(live_rows[-1][0], abs=1e-3)
     assert "xruns" in live.stderr and "ring overflow" in live.stderr
+    if method == "srp":
+        assert "srp (steered response power over 6 microphone pairs, from analysis" in live.stderr
 
     want = last_second_medians(directions(tmp_path / "offline.csv"))
     got = last_second_medians(live_rows)

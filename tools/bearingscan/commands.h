@@ -57,6 +57,7 @@ struct LiveRequest {
   std::string plot;              // "" for none
   std::string plugin;
   std::string clientName = "bearingscan";
+  SrpOptions srp;  // with --method srp
 };
 int RunLive(const LiveRequest& request);
 

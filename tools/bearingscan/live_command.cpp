@@ -1,6 +1,7 @@
 // bearingscan live: the plug-in over live input from a JACK server. The JACK callback fills a
 // ring; this thread takes it out one host buffer at a time (--buffer, independent of the JACK
-// period), runs the plug-in through qvhost and shows every block as it is done.
+// period), runs the plug-in through qvhost (or, with --method srp, the srp method of analysis/
+// in this process) and shows every block as it is done.
 
 #include <signal.h>
 
@@ -22,6 +23,8 @@
 #include "option_values.h"
 #include "plugin_session.h"
 #include "safe_output.h"
+#include "srp_analysis.h"
+#include "srp_map_plot.h"
 
 namespace bearingscan {
 namespace {
@@ -90,25 +93,38 @@ int RunLive(const LiveRequest& r) {
                      " microphones needed" + (r.options.mics ? " (--mics)" : ""));
   }
   sources.resize(static_cast<size_t>(wanted));
-  CheckAnalysisOptions(r.options, wanted);
+  const bool srp = r.options.method == kSrpMethodName;
+  if (!srp) CheckAnalysisOptions(r.options, wanted);
 
   const int32_t rate = jack.sampleRate();
+  std::optional<analysis::SrpSettings> srpSettings;
+  if (srp) srpSettings = SrpSettingsFor(r.options, r.srp, wanted, rate);
+  if (!r.srp.plotMap.empty() && Extension(r.srp.plotMap) != ".png")
+    throw UsageError("--plot-map " + r.srp.plotMap + " must end in .png");
   std::optional<SafeOutput> output;
   if (!r.output.empty()) output.emplace(r.output);
   if (!r.plot.empty()) SafeOutput probe(r.plot);
+  if (!r.srp.plotMap.empty()) SafeOutput probe(r.srp.plotMap);
 
-  PluginSession session(r.plugin, rate, r.options.buffer, r.options.fullScale);
-  session.Apply(r.options, wanted);
+  std::optional<PluginSession> session;
+  std::optional<SrpStream> srpStream;
   Analysis analysis;
-  analysis.sampleRate = rate;
-  analysis.hostBuffer = r.options.buffer;
-  analysis.settings = session.Start();
-  const AppliedSettings& s = analysis.settings;
-  const std::string text = session.DirectionText();
-  if (text.rfind("WARNING", 0) == 0) {
-    throw InputError("the plug-in cannot work at the JACK server's " + std::to_string(rate) +
-                     " Hz with these settings: " + text);
+  if (srp) {
+    srpStream.emplace(*srpSettings, wanted, !r.srp.plotMap.empty());
+    analysis = srpStream->Empty();
+  } else {
+    session.emplace(r.plugin, rate, r.options.buffer, r.options.fullScale);
+    session->Apply(r.options, wanted);
+    analysis.sampleRate = rate;
+    analysis.hostBuffer = r.options.buffer;
+    analysis.settings = session->Start();
+    const std::string text = session->DirectionText();
+    if (text.rfind("WARNING", 0) == 0) {
+      throw InputError("the plug-in cannot work at the JACK server's " + std::to_string(rate) +
+                       " Hz with these settings: " + text);
+    }
   }
+  const AppliedSettings& s = analysis.settings;
 
   // Two seconds of audio, and at least four host buffers and four periods, absorb the worker's
   // pauses; a longer stall overflows the ring, which is counted and reported.
@@ -149,20 +165,24 @@ int RunLive(const LiveRequest& r) {
       continue;
     }
     jack.ring().Read(interleaved.data(), buffer);
-    const double* doa = session.ProcessBuffer([&](int32_t m, size_t t) {
-      return static_cast<double>(interleaved[t * channels + static_cast<size_t>(m)]);
-    });
-    for (int32_t g = 0; g < session.framesPerBuffer(); ++g) {
-      AppendFrame(analysis, doa + 4 * g);
-      display->Block(static_cast<double>(analysis.frames.size() - 1) * blockSeconds,
-                     analysis.frames.back());
+    const size_t before = analysis.frames.size();
+    if (srpStream) {
+      srpStream->Process(interleaved.data(), buffer, analysis);
+    } else {
+      const double* doa = session->ProcessBuffer([&](int32_t m, size_t t) {
+        return static_cast<double>(interleaved[t * channels + static_cast<size_t>(m)]);
+      });
+      for (int32_t g = 0; g < session->framesPerBuffer(); ++g) AppendFrame(analysis, doa + 4 * g);
     }
+    for (size_t b = before; b < analysis.frames.size(); ++b)
+      display->Block(static_cast<double>(b) * blockSeconds, analysis.frames[b]);
     display->Flush();
     analysed += static_cast<int64_t>(buffer);
   }
   jack.Stop();
   display.reset();
-  analysis.directionText = session.DirectionText();
+  analysis.directionText = srpStream ? SrpDirectionText(srpStream->directions(), s.numSources)
+                                     : session->DirectionText();
 
   if (output) {
     output->WriteText(format == ".json" ? DirectionsJson(analysis) : DirectionsCsv(analysis));
@@ -176,6 +196,13 @@ int RunLive(const LiveRequest& r) {
                    {PlotSeries{MethodNameOf(s.algorithm), analysis.frames, s.numSources}},
                    blockSeconds, std::nullopt);
   }
+  if (!r.srp.plotMap.empty()) {
+    PlotSrpMap(r.srp.plotMap,
+               "Bearingscan live srp map: " + std::to_string(s.numMics) + " microphones " +
+                   FormatDouble(s.micDistance) + " m apart",
+               srpStream->map(), analysis, std::nullopt);
+  }
+  if (srpStream) std::fprintf(stderr, "bearingscan: %s\n", SrpDescription(*srpSettings).c_str());
 
   const SampleRing& ring = jack.ring();
   std::fprintf(stderr,
@@ -223,7 +250,11 @@ Subcommand AddLiveCommand(CLI::App& app) {
   AddTextOption(*c, "--name", r.clientName, "the JACK client's name (default bearingscan)", "NAME");
   AddTextOption(*c, "--plugin", r.plugin,
                 "the plug-in library (default: the one beside this program)", "FILE");
-  return {c, [request] { return RunLive(*request); }};
+  AddSrpOptions(*c, r.srp);
+  return {c, [request, c] {
+            CheckSrpOptionUse(*c, request->options.method == kSrpMethodName);
+            return RunLive(*request);
+          }};
 }
 
 }  // namespace bearingscan

@@ -1,5 +1,7 @@
 #include "srp_analysis.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -12,7 +14,6 @@
 namespace bearingscan {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kDefaultBlock = 1024;  // the plug-in's default "Signal Length"
 
 // The plug-in's own options: they have no meaning for srp.
@@ -132,49 +133,87 @@ analysis::SrpSettings SrpSettingsFor(const AnalysisOptions& o, const SrpOptions&
   return s;
 }
 
+SrpStream::SrpStream(const analysis::SrpSettings& settings, int32_t channels, bool keepMaps)
+    : method_(settings),
+      channels_(channels),
+      keepMaps_(keepMaps),
+      block_(static_cast<size_t>(channels) * settings.blockLength) {
+  map_.points = method_.estimator().layout().gridPoints;
+  map_.gridDegrees = settings.gridDegrees;
+}
+
+Analysis SrpStream::Empty() const {
+  const analysis::SrpSettings& s = method_.settings();
+  Analysis a;
+  a.sampleRate = s.sampleRate;
+  a.hostBuffer = s.blockLength;
+  a.settings.numMics = s.mics;
+  a.settings.micDistance = s.spacing;
+  a.settings.algorithm = kSrpMethodCode;
+  a.settings.numSources = s.sources;
+  a.settings.blockLength = s.blockLength;
+  a.directionText = "none";
+  return a;
+}
+
+template <typename Sample>
+void SrpStream::Process(const Sample* interleaved, size_t frames, Analysis& into) {
+  const size_t block = static_cast<size_t>(method_.settings().blockLength);
+  const size_t channels = static_cast<size_t>(channels_);
+  size_t t = 0;
+  while (t < frames) {
+    const size_t n = std::min(block - filled_, frames - t);
+    for (size_t i = 0; i < n * channels; ++i)
+      block_[filled_ * channels + i] = static_cast<double>(interleaved[t * channels + i]);
+    filled_ += n;
+    t += n;
+    if (filled_ == block) {
+      method_.ProcessBlock(block_.data(), channels_, 1);
+      Append(into);
+      filled_ = 0;
+    }
+  }
+}
+
+template void SrpStream::Process<float>(const float*, size_t, Analysis&);
+template void SrpStream::Process<double>(const double*, size_t, Analysis&);
+
+void SrpStream::Append(Analysis& a) {
+  const int32_t sources = method_.settings().sources;
+  std::array<double, 4> frame;
+  frame.fill(kEmptySlot);
+  std::copy(method_.directions(), method_.directions() + sources, frame.begin());
+  bool changed = a.frames.empty();
+  for (int32_t s = 0; s < sources && !a.frames.empty(); ++s)
+    changed = changed || !SameDirection(frame[s], a.frames.back()[s]);
+  // The first block changes the directions only when it has one.
+  if (a.frames.empty()) {
+    changed = false;
+    for (int32_t s = 0; s < sources; ++s) changed = changed || !std::isnan(frame[s]);
+  }
+  a.frames.push_back(frame);
+  a.changedBlocks += changed;
+  a.directionText = SrpDirectionText(frame.data(), sources);
+  if (keepMaps_) {
+    for (double v : method_.estimator().map()) map_.values.push_back(static_cast<float>(v));
+  }
+}
+
 Analysis RunSrpAnalysis(FrameSource& source, const analysis::SrpSettings& settings,
                         const Progress& progress, SrpMapRecord* map) {
-  analysis::SrpMethod method(settings);
-  const int32_t channels = source.channels(), n = settings.blockLength;
-  Analysis a;
-  a.sampleRate = settings.sampleRate;
-  a.hostBuffer = n;
-  a.settings.numMics = settings.mics;
-  a.settings.micDistance = settings.spacing;
-  a.settings.algorithm = kSrpMethodCode;
-  a.settings.numSources = settings.sources;
-  a.settings.blockLength = n;
-  if (map) {
-    map->points = method.estimator().layout().gridPoints;
-    map->gridDegrees = settings.gridDegrees;
-    map->values.clear();
-  }
-
-  std::vector<double> block;
-  std::array<double, 4> previous;
-  previous.fill(kNaN);
+  SrpStream stream(settings, source.channels(), map != nullptr);
+  Analysis a = stream.Empty();
+  const size_t n = static_cast<size_t>(settings.blockLength);
+  std::vector<double> chunk;
   int64_t done = 0;
   const int64_t total = source.frames();
-  while (source.Read(static_cast<size_t>(n), block) == static_cast<size_t>(n)) {
-    method.ProcessBlock(block.data(), channels, 1);
-    std::array<double, 4> frame;
-    frame.fill(kEmptySlot);
-    bool changed = false;
-    for (int32_t s = 0; s < settings.sources; ++s) {
-      frame[s] = method.directions()[s];
-      changed = changed || !SameDirection(frame[s], previous[s]);
-    }
-    previous = frame;
-    a.frames.push_back(frame);
-    a.changedBlocks += changed;
-    if (map) {
-      for (double v : method.estimator().map()) map->values.push_back(static_cast<float>(v));
-    }
-    done += n;
+  // Only whole blocks are analysed, as the plug-in reports only blocks within the recording.
+  while (source.Read(n, chunk) == n) {
+    stream.Process(chunk.data(), n, a);
+    done += static_cast<int64_t>(n);
     if (progress) progress(done, total);
   }
-  a.directionText =
-      a.frames.empty() ? "none" : SrpDirectionText(a.frames.back().data(), settings.sources);
+  if (map) *map = stream.map();
   return a;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/srp_method.h"
 #include "analysis/srp_settings.h"
 #include "plugin_session.h"
 #include "plugin_settings.h"
@@ -44,6 +45,35 @@ struct SrpMapRecord {
   double gridDegrees = 1.0;
   std::vector<float> values;
 };
+
+// srp over a stream of interleaved frames (`channels` a frame, the first settings.mics used)
+// given in pieces of any length: each block is analysed as it completes and appended to an
+// Analysis as a frame: NaN where a slot has no direction, 999 beyond the sources.
+class SrpStream {
+ public:
+  SrpStream(const analysis::SrpSettings& settings, int32_t channels, bool keepMaps);
+
+  // An analysis with the settings and no frames yet, to append to.
+  Analysis Empty() const;
+  template <typename Sample>
+  void Process(const Sample* interleaved, size_t frames, Analysis& into);
+
+  const double* directions() const { return method_.directions(); }
+  const SrpMapRecord& map() const { return map_; }
+
+ private:
+  void Append(Analysis& into);
+
+  analysis::SrpMethod method_;
+  int32_t channels_;
+  bool keepMaps_;
+  std::vector<double> block_;  // the block being gathered, interleaved
+  size_t filled_ = 0;          // its frames so far
+  SrpMapRecord map_;
+};
+
+extern template void SrpStream::Process<float>(const float*, size_t, Analysis&);
+extern template void SrpStream::Process<double>(const double*, size_t, Analysis&);
 
 // Runs the method over the source, one block of settings.blockLength frames at a time, and
 // returns a frame for every block that lies wholly within the source: NaN where a slot has no
