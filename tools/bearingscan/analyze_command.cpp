@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +14,7 @@
 #include "option_values.h"
 #include "direction_plot.h"
 #include "direction_table.h"
+#include "interruption.h"
 #include "plugin_session.h"
 #include "progress_bar.h"
 #include "safe_output.h"
@@ -38,54 +42,169 @@ std::string Extension(const std::string& path) {
   return std::filesystem::path(path).extension().string();
 }
 
-}  // namespace
+// Gains beyond this are a typing error rather than a level.
+constexpr double kMaxGainDb = 120.0;
+// The plug-in's activity detector starts from a noise level of 1024 at the 16-bit scale (1/32 of
+// full scale) and takes a block as active at four times that energy: a steady source must lie
+// above about -21 dBFS RMS. The suggested gain aims 6 dB above it.
+constexpr double kDetectorLevelDb = -21.0;
+constexpr double kSuggestedLevelDb = -15.0;
 
-int RunAnalyze(const AnalyzeRequest& r) {
-  const std::string format = r.output.empty() ? ".csv" : Extension(r.output);
-  if (format != ".csv" && format != ".json") {
-    throw UsageError("--output " + r.output + " must end in .csv or .json");
+bool ToStandardOutput(const AnalyzeRequest& r) { return r.output.empty() || r.output == "-"; }
+
+void Warn(const std::string& line) {
+  std::fprintf(stderr, "bearingscan: warning: %s\n", line.c_str());
+}
+
+// Damage is named in a warning, or fails the run under --strict.
+void ReportDamage(const std::vector<std::string>& lines, bool strict) {
+  for (const std::string& line : lines) {
+    if (strict) throw InputError(line + " (--strict)");
+    Warn(line);
   }
-  if (!r.plot.empty() && Extension(r.plot) != ".png")
-    throw UsageError("--plot " + r.plot + " must end in .png");
+}
 
-  AudioReader reader(r.recording);
-  if (reader.channels() < 2) {
-    throw InputError("'" + r.recording + "' has " + std::to_string(reader.channels()) +
-                     " channel; the plug-in needs at least 2 microphones");
-  }
-  if (reader.sampleRate() <= 0) throw InputError("'" + r.recording + "' has no sampling rate");
-  const bool srp = r.options.method == kSrpMethodName;
-  std::optional<analysis::SrpSettings> srpSettings;
-  if (srp)
-    srpSettings = SrpSettingsFor(r.options, r.srp, reader.channels(), reader.sampleRate());
-  else
-    CheckAnalysisOptions(r.options, reader.channels());
-  if (!r.srp.plotMap.empty() && Extension(r.srp.plotMap) != ".png")
-    throw UsageError("--plot-map " + r.srp.plotMap + " must end in .png");
+bool IsSrp(const AnalyzeRequest& r) { return r.options.method == kSrpMethodName; }
 
-  // Both outputs are checked for writability before any work is done.
-  std::optional<SafeOutput> output;
-  if (!r.output.empty()) output.emplace(r.output);
-  if (!r.plot.empty()) SafeOutput probe(r.plot);
-  if (!r.srp.plotMap.empty()) SafeOutput probe(r.srp.plotMap);
+// A recording opened and checked, with the srp settings it gets when srp runs.
+struct Recording {
+  std::unique_ptr<AudioReader> reader;
+  std::optional<analysis::SrpSettings> srp;
+};
 
-  AudioSource source(reader);
-  Analysis analysis;
-  SrpMapRecord map;
-  {
-    ProgressBar bar(static_cast<double>(reader.frames()) / reader.sampleRate());
-    const Progress progress = [&](int64_t done, int64_t total) { bar.Update(done, total); };
-    if (srp) {
-      analysis =
-          RunSrpAnalysis(source, *srpSettings, progress, r.srp.plotMap.empty() ? nullptr : &map);
-    } else {
-      PluginSession session(r.plugin, reader.sampleRate(), r.options.buffer, r.options.fullScale);
-      session.Apply(r.options, reader.channels());
-      analysis = session.Run(source, progress);
+// Every recording is opened and checked before any is analysed, so that a bad one among
+// several fails the run before work is spent on the others.
+std::vector<Recording> OpenRecordings(const AnalyzeRequest& r) {
+  std::vector<Recording> readers;
+  if (std::count(r.recordings.begin(), r.recordings.end(), "-") > 1)
+    throw UsageError("standard input (-) can be read only once");
+  for (const std::string& path : r.recordings) {
+    auto reader = std::make_unique<AudioReader>(path);
+    const std::string& name = reader->name();
+    if (reader->channels() < 2) {
+      throw InputError(name + " has " + std::to_string(reader->channels()) +
+                       " channel; the plug-in needs at least 2 microphones");
     }
+    if (reader->sampleRate() < kMinSampleRate || reader->sampleRate() > kMaxSampleRate) {
+      throw InputError(name + " has a sampling rate of " + std::to_string(reader->sampleRate()) +
+                       " Hz, outside the " + std::to_string(kMinSampleRate) + ".." +
+                       std::to_string(kMaxSampleRate) + " Hz the command supports");
+    }
+    std::optional<analysis::SrpSettings> srp;
+    if (IsSrp(r))
+      srp = SrpSettingsFor(r.options, r.srp, reader->channels(), reader->sampleRate());
+    else
+      CheckAnalysisOptions(r.options, reader->channels());
+    ReportDamage(reader->damageAtOpen(), r.strict);
+    readers.push_back({std::move(reader), srp});
   }
+  return readers;
+}
 
-  const std::string table = format == ".json" ? DirectionsJson(analysis) : DirectionsCsv(analysis);
+// The plug-in over one recording, as its host would run it; or srp, beside the plug-in.
+Analysis AnalyseRecording(const AnalyzeRequest& r, const Recording& recording,
+                          const DeferredInterruption& interruption, SrpMapRecord* map) {
+  AudioReader& reader = *recording.reader;
+  if (recording.srp) {
+    AudioSource source(reader);
+    ProgressBar bar(r.quiet || reader.frames() < 0
+                        ? 0.0
+                        : static_cast<double>(reader.frames()) / reader.sampleRate());
+    return RunSrpAnalysis(
+        source, *recording.srp, [&](int64_t done, int64_t total) { bar.Update(done, total); }, map);
+  }
+  PluginSession session(r.plugin, reader.sampleRate(), r.options.buffer, r.options.fullScale);
+  session.Apply(r.options, reader.channels());
+  session.SetGain(std::pow(10.0, r.gainDb / 20.0));
+  AudioSource source(reader);
+  const double seconds =
+      reader.frames() < 0 ? 0.0 : static_cast<double>(reader.frames()) / reader.sampleRate();
+  ProgressBar bar(r.quiet ? 0.0 : seconds);
+  return session.Run(
+      source, [&](int64_t done, int64_t total) { bar.Update(done, total); },
+      [&] { return interruption.requested(); });
+}
+
+// The direction text holds numbers separated by " | ", or the plug-in's warning.
+bool IsDirectionText(const std::string& text) {
+  size_t at = 0;
+  while (true) {
+    const size_t bar = text.find(" | ", at);
+    const std::string part =
+        text.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+    char* end = nullptr;
+    std::strtod(part.c_str(), &end);
+    if (part.empty() || *end != '\0') return false;
+    if (bar == std::string::npos) return true;
+    at = bar + 3;
+  }
+}
+
+std::string LevelText(double rms) {
+  if (!(rms > 0.0)) return "digital silence";
+  char text[48];
+  std::snprintf(text, sizeof text, "%.1f dBFS RMS", 20.0 * std::log10(rms));
+  return text;
+}
+
+// Failures (the plug-in could not analyse the recording) throw; what a user should know about
+// the result is a warning.
+void CheckAnalysis(const AnalyzeRequest& r, const AudioReader& reader, const Analysis& a) {
+  const std::string& name = reader.name();
+  if (!IsSrp(r) && !IsDirectionText(a.directionText))
+    throw InputError("the plug-in reports \"" + a.directionText + "\" for " + name +
+                     " instead of directions");
+  if (a.frames.empty()) {
+    throw InputError("no block of " + name + " could be analysed: it holds " +
+                     std::to_string(a.framesRead) + " frames, fewer than one block of " +
+                     std::to_string(a.settings.blockLength));
+  }
+  if (a.nonFiniteBlocks == static_cast<int64_t>(a.frames.size())) {
+    throw InputError("no block of " + name + " could be analysed: every block holds NaN or " +
+                     "infinite samples (" + std::to_string(a.nonFiniteSamples) + " in all)");
+  }
+  std::vector<std::string> damage = reader.damageAtEnd();
+  if (a.nonFiniteSamples > 0) {
+    damage.push_back(name + " holds " + std::to_string(a.nonFiniteSamples) +
+                     " NaN or infinite samples, in " + std::to_string(a.nonFiniteBlocks) + " of " +
+                     std::to_string(a.frames.size()) + " blocks");
+  }
+  ReportDamage(damage, r.strict);
+
+  // The activity detector found (almost) nothing: the table is mostly or wholly empty.
+  const int64_t blocks = static_cast<int64_t>(a.frames.size());
+  if (a.changedBlocks * 10 < blocks) {
+    std::string advice;
+    if (a.settings.smoothing == 0.0) {
+      advice = "--smoothing 0 keeps the first direction forever";
+    } else if (!(a.inputRms > 0.0)) {
+      advice = "the recording is silent";
+    } else {
+      const double levelDb = 20.0 * std::log10(a.inputRms);
+      const int gain = static_cast<int>(std::ceil(kSuggestedLevelDb - levelDb));
+      advice = "the plug-in's activity detector needs a source above about " +
+               std::to_string(static_cast<int>(kDetectorLevelDb)) + " dBFS RMS: try " +
+               (gain > 0 ? "--gain " + std::to_string(gain) + ", or " : std::string()) +
+               "another --block";
+    }
+    Warn(name + ": only " + std::to_string(a.changedBlocks) + " of " + std::to_string(blocks) +
+         " blocks changed the directions (input level " + LevelText(a.inputRms) +
+         (r.gainDb != 0.0 ? ", before --gain" : "") + "); " + advice);
+  }
+}
+
+void PrintSummary(const AudioReader& reader, const Analysis& a, bool several) {
+  std::fprintf(stderr,
+               "bearingscan: %s%zu blocks analysed, %lld changed the directions, final "
+               "directions %s\n",
+               several ? (reader.name() + ": ").c_str() : "", a.frames.size(),
+               static_cast<long long>(a.changedBlocks), FinalDirections(a).c_str());
+}
+
+void WriteTable(const AnalyzeRequest& r, std::optional<SafeOutput>& output,
+                const std::vector<NamedAnalysis>& runs) {
+  const bool json = !ToStandardOutput(r) && Extension(r.output) == ".json";
+  const std::string table = json ? DirectionsJson(runs) : DirectionsCsv(runs);
   if (output) {
     output->WriteText(table);
     output->Commit();
@@ -93,37 +212,92 @@ int RunAnalyze(const AnalyzeRequest& r) {
     std::cout << table << std::flush;
     if (!std::cout) throw InputError("cannot write the table to standard output");
   }
+}
 
-  if (!r.plot.empty()) {
-    const AppliedSettings& s = analysis.settings;
-    const std::string title = "Bearingscan " + MethodNameOf(s.algorithm) + ": " +
-                              std::to_string(s.numMics) + " microphones " +
-                              FormatDouble(s.micDistance) + " m apart";
-    PlotDirections(
-        r.plot, title, {PlotSeries{MethodNameOf(s.algorithm), analysis.frames, s.numSources}},
-        static_cast<double>(s.blockLength) / analysis.sampleRate, ReadTruthFor(r.recording));
+void DrawPicture(const AnalyzeRequest& r, const std::vector<NamedAnalysis>& runs) {
+  std::vector<PlotPanel> panels;
+  for (const NamedAnalysis& run : runs) {
+    const Analysis& a = run.analysis;
+    const AppliedSettings& s = a.settings;
+    std::string title = "Bearingscan " + MethodNameOf(s.algorithm) + ": " +
+                        std::to_string(s.numMics) + " microphones " + FormatDouble(s.micDistance) +
+                        " m apart";
+    if (runs.size() > 1) title = run.file + ", " + title;
+    panels.push_back({title,
+                      {SeriesOf(a, MethodNameOf(s.algorithm))},
+                      static_cast<double>(s.blockLength) / a.sampleRate,
+                      run.file == "-" ? std::nullopt : ReadTruthFor(run.file)});
+  }
+  PlotDirections(r.plot, panels);
+}
+
+}  // namespace
+
+int RunAnalyze(const AnalyzeRequest& r) {
+  if (r.recordings.empty()) throw UsageError("recording is required");
+  if (!ToStandardOutput(r) && Extension(r.output) != ".csv" && Extension(r.output) != ".json")
+    throw UsageError("--output " + r.output +
+                     " must end in .csv or .json (or be - for CSV on standard output)");
+  if (!r.plot.empty() && Extension(r.plot) != ".png")
+    throw UsageError("--plot " + r.plot + " must end in .png");
+  if (!(std::abs(r.gainDb) <= kMaxGainDb)) {
+    throw UsageError("--gain " + FormatDouble(r.gainDb) + " is outside -" +
+                     std::to_string(static_cast<int>(kMaxGainDb)) + ".." +
+                     std::to_string(static_cast<int>(kMaxGainDb)) + " dB");
   }
 
-  if (!r.srp.plotMap.empty()) {
-    const AppliedSettings& s = analysis.settings;
+  if (!r.srp.plotMap.empty() && Extension(r.srp.plotMap) != ".png")
+    throw UsageError("--plot-map " + r.srp.plotMap + " must end in .png");
+  if (!r.srp.plotMap.empty() && r.recordings.size() > 1)
+    throw UsageError("--plot-map draws the map of one recording; " +
+                     std::to_string(r.recordings.size()) + " are given");
+
+  const std::vector<Recording> readers = OpenRecordings(r);
+  // Every output is checked for writability before any work is done.
+  std::optional<SafeOutput> output;
+  if (!ToStandardOutput(r)) output.emplace(r.output);
+  if (!r.plot.empty()) CheckPlotOutput(r.plot);
+  if (!r.srp.plotMap.empty()) CheckPlotOutput(r.srp.plotMap);
+
+  DeferredInterruption interruption;
+  std::vector<NamedAnalysis> runs;
+  SrpMapRecord map;
+  for (size_t i = 0; i < readers.size() && !interruption.requested(); ++i) {
+    const AudioReader& reader = *readers[i].reader;
+    Analysis analysis =
+        AnalyseRecording(r, readers[i], interruption, r.srp.plotMap.empty() ? nullptr : &map);
+    // An interrupted run keeps what it has; judging it would judge a part.
+    if (!analysis.stopped && !interruption.requested()) {
+      CheckAnalysis(r, reader, analysis);
+      if (readers[i].srp && !r.quiet)
+        std::fprintf(stderr, "bearingscan: %s\n", SrpDescription(*readers[i].srp).c_str());
+      if (!r.quiet) PrintSummary(reader, analysis, readers.size() > 1);
+    }
+    runs.push_back({r.recordings[i], std::move(analysis)});
+  }
+
+  WriteTable(r, output, runs);
+  if (!r.plot.empty()) DrawPicture(r, runs);
+  if (!r.srp.plotMap.empty() && !runs.empty()) {
+    const Analysis& a = runs.front().analysis;
+    const AppliedSettings& s = a.settings;
     PlotSrpMap(r.srp.plotMap,
                "Bearingscan srp map: " + std::to_string(s.numMics) + " microphones " +
                    FormatDouble(s.micDistance) + " m apart",
-               map, analysis, ReadTruthFor(r.recording));
+               map, a,
+               r.recordings.front() == "-" ? std::nullopt : ReadTruthFor(r.recordings.front()));
   }
-
-  if (srp) std::fprintf(stderr, "bearingscan: %s\n", SrpDescription(*srpSettings).c_str());
-  std::fprintf(
-      stderr,
-      "bearingscan: %zu blocks analysed, %lld active (direction changed), final directions %s\n",
-      analysis.frames.size(), static_cast<long long>(analysis.changedBlocks),
-      analysis.directionText.c_str());
+  if (interruption.requested()) {
+    size_t blocks = 0;
+    for (const NamedAnalysis& run : runs) blocks += run.analysis.frames.size();
+    std::fprintf(stderr,
+                 "bearingscan: interrupted by %s: %s holds the %zu blocks analysed so far\n",
+                 interruption.signalName().c_str(),
+                 ToStandardOutput(r) ? "the table" : ("'" + r.output + "'").c_str(), blocks);
+    return interruption.exitStatus();
+  }
   return 0;
 }
-
-}  // namespace bearingscan
-
-namespace bearingscan {
 
 void AddPluginOptions(CLI::App& command, AnalysisOptions& o) {
   CLI::App* c = &command;
@@ -177,11 +351,20 @@ Subcommand AddAnalyzeCommand(CLI::App& app) {
   c->footer(
       "Directions are in degrees from -90 to +90: 0 at broadside, positive when the sound reaches "
       "microphone 0 (the first channel) first. The plug-in takes sound to travel at 343.7 m/s.\n");
-  AddTextOption(*c, "recording", r.recording, "the recording (WAV, FLAC, AIFF, ...)", "FILE")
+  c->add_option("recording", r.recordings,
+                "the recordings (WAV, FLAC, AIFF, ...; - reads standard input)")
+      ->type_name("FILE...")
       ->required();
   AddPluginOptions(*c, r.options);
+  AddNumberOption(*c, "--gain", r.gainDb,
+                  "scale the samples by DB decibels before they reach the plug-in, -120 to 120 "
+                  "(default 0)");
+  c->add_flag("--strict", r.strict,
+              "fail (exit 1) on damaged input (truncated, header mismatch, NaN or infinite "
+              "samples, lossy encoding) instead of warning");
+  c->add_flag("-q,--quiet", r.quiet, "no progress bar and no summary; warnings still shown");
   AddTextOption(*c, "-o,--output", r.output,
-                "write the table to FILE.csv or FILE.json (default: CSV on standard output)",
+                "write the table to FILE.csv or FILE.json; - or nothing: CSV on standard output",
                 "FILE");
   AddTextOption(*c, "--plot", r.plot, "draw direction against time into FILE.png (default none)",
                 "FILE");

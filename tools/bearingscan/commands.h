@@ -12,12 +12,15 @@
 namespace bearingscan {
 
 struct AnalyzeRequest {
-  std::string recording;
+  std::vector<std::string> recordings;  // "-" reads standard input
   AnalysisOptions options;
-  std::string output;  // "" for stdout
-  std::string plot;    // "" for none
+  double gainDb = 0.0;  // applied to the samples before they reach the plug-in
+  bool strict = false;  // damaged input fails instead of being warned about
+  bool quiet = false;   // no progress bar, no summary; warnings and errors still shown
+  std::string output;   // "" or "-" for standard output
+  std::string plot;     // "" for none
   std::string plugin;
-  SrpOptions srp;      // with --method srp
+  SrpOptions srp;  // with --method srp
 };
 int RunAnalyze(const AnalyzeRequest& request);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "command_errors.h"
@@ -45,16 +46,18 @@ std::vector<double> SortedTruth(const scenes::Scene& scene, double seconds) {
   return truth;
 }
 
-std::string Cell(double degrees) {
+std::string Cell(std::optional<double> degrees) {
   char text[16];
-  if (degrees == kEmptySlot || !std::isfinite(degrees)) return "      -";
-  std::snprintf(text, sizeof text, "%7.1f", degrees);
+  if (!degrees) return "      -";
+  std::snprintf(text, sizeof text, "%7.1f", *degrees);
   return text;
 }
 
 }  // namespace
 
 int RunDemo(const DemoRequest& r) {
+  // The picture's place is checked before the scene is rendered and analysed.
+  CheckPlotOutput(r.plot);
   const scenes::Scene scene = DemoScene();
   std::printf("Bearingscan demo: %d microphones %.2f m apart at %d Hz, %.0f s;\n", scene.mics,
               scene.spacing, scene.sampleRate, scene.seconds);
@@ -98,8 +101,8 @@ int RunDemo(const DemoRequest& r) {
     std::snprintf(time, sizeof time, "%7d", second);
     table << time << " | " << Cell(truth[0]) << "   " << Cell(truth[1]);
     for (const Analysis& a : runs) {
-      const auto& frame = a.frames[std::min(block, a.frames.size() - 1)];
-      table << " | " << Cell(frame[0]) << "   " << Cell(frame[1]);
+      const size_t row = std::min(block, a.frames.size() - 1);
+      table << " | " << Cell(DirectionOf(a, row, 0)) << "   " << Cell(DirectionOf(a, row, 1));
     }
     table << "\n";
   }
@@ -114,9 +117,9 @@ int RunDemo(const DemoRequest& r) {
       if (centre < 0.5) continue;
       const std::vector<double> truth = SortedTruth(scene, centre);
       for (size_t j = 0; j < truth.size(); ++j) {
-        const double d = runs[m].frames[b][j];
-        if (d == kEmptySlot || !std::isfinite(d)) continue;
-        sum += std::abs(d - truth[j]);
+        const std::optional<double> d = DirectionOf(runs[m], b, static_cast<int32_t>(j));
+        if (!d) continue;
+        sum += std::abs(*d - truth[j]);
         ++count;
       }
     }
@@ -128,11 +131,16 @@ int RunDemo(const DemoRequest& r) {
   table << "\n";
   std::cout << table.str() << std::flush;
 
-  std::vector<PlotSeries> series;
-  for (size_t m = 0; m < runs.size(); ++m)
-    series.push_back({kDemoMethods[m], runs[m].frames, runs[m].settings.numSources});
-  PlotDirections(r.plot, "Bearingscan demo: 4 microphones 5 cm apart, two sources", series,
-                 blockSeconds, TruthOf(scene));
+  // One panel per method, each against the truth.
+  std::vector<PlotPanel> panels;
+  for (size_t m = 0; m < runs.size(); ++m) {
+    panels.push_back({std::string("Bearingscan demo, ") + kDemoMethods[m] +
+                          ": 4 microphones 5 cm apart, two sources",
+                      {SeriesOf(runs[m], kDemoMethods[m])},
+                      blockSeconds,
+                      TruthOf(scene)});
+  }
+  PlotDirections(r.plot, panels);
   std::printf("\npicture: %s\n", std::filesystem::absolute(r.plot).string().c_str());
   return 0;
 }

@@ -192,9 +192,8 @@ int RunLive(const LiveRequest& r) {
     const std::string title = "Bearingscan live, " + MethodNameOf(s.algorithm) + ": " +
                               std::to_string(s.numMics) + " microphones " +
                               FormatDouble(s.micDistance) + " m apart";
-    PlotDirections(r.plot, title,
-                   {PlotSeries{MethodNameOf(s.algorithm), analysis.frames, s.numSources}},
-                   blockSeconds, std::nullopt);
+    PlotDirections(r.plot, title, {SeriesOf(analysis, MethodNameOf(s.algorithm))}, blockSeconds,
+                   std::nullopt);
   }
   if (!r.srp.plotMap.empty()) {
     PlotSrpMap(r.srp.plotMap,

@@ -9,6 +9,7 @@
 
 #include "command_errors.h"
 #include "command_line.h"
+#include "interruption.h"
 #include "qvhost/qvhost.h"
 
 #ifndef BS_COMMAND_VERSION
@@ -35,6 +36,7 @@ int Fail(const std::string& message, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallInterruptionHandlers();
   CLI::App app{
       "bearingscan: directions of arrival from microphone-array recordings, by the Bearingscan "
       "plug-in"};

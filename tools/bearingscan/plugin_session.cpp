@@ -154,13 +154,30 @@ void PluginSession::CheckPins(const AppliedSettings& s) {
 void AppendFrame(Analysis& a, const double* slots) {
   std::array<double, 4> frame;
   std::copy(slots, slots + 4, frame.begin());
+  // Reset leaves every reported slot at the plug-in's start-up value.
   const std::array<double, 4> previous =
-      a.frames.empty() ? std::array<double, 4>{0.0, 0.0, 0.0, 0.0} : a.frames.back();
+      a.frames.empty() ? std::array<double, 4>{kStartUpDirection, kStartUpDirection,
+                                               kStartUpDirection, kStartUpDirection}
+                       : a.frames.back();
+  const int64_t block = static_cast<int64_t>(a.frames.size());
   bool changed = false;
-  for (int32_t j = 0; j < a.settings.numSources; ++j)
-    changed = changed || frame[static_cast<size_t>(j)] != previous[static_cast<size_t>(j)];
+  for (size_t j = 0; j < static_cast<size_t>(a.settings.numSources); ++j) {
+    const bool same = frame[j] == previous[j] || (std::isnan(frame[j]) && std::isnan(previous[j]));
+    changed = changed || !same;
+    if (a.firstEstimate[j] < 0 && !(frame[j] == kStartUpDirection)) a.firstEstimate[j] = block;
+  }
+  if (changed && a.firstChanged < 0) a.firstChanged = block;
   a.changedBlocks += changed ? 1 : 0;
   a.frames.push_back(frame);
+  a.changed.push_back(changed ? 1 : 0);
+}
+
+std::optional<double> DirectionOf(const Analysis& a, size_t block, int32_t slot) {
+  const int64_t first = a.firstEstimate[static_cast<size_t>(slot)];
+  if (first < 0 || block < static_cast<size_t>(first)) return std::nullopt;
+  const double d = a.frames[block][static_cast<size_t>(slot)];
+  if (d == kEmptySlot || !std::isfinite(d)) return std::nullopt;
+  return d;
 }
 
 const AppliedSettings& PluginSession::Start() {
@@ -172,7 +189,8 @@ const AppliedSettings& PluginSession::Start() {
 
 std::string PluginSession::DirectionText() { return instance_->GetText(property::kDirectionText); }
 
-Analysis PluginSession::Run(FrameSource& source, const Progress& progress) {
+Analysis PluginSession::Run(FrameSource& source, const Progress& progress,
+                            const std::function<bool()>& stop) {
   Analysis result;
   result.sampleRate = sampleRate_;
   result.hostBuffer = hostBuffer_;
@@ -181,24 +199,48 @@ Analysis PluginSession::Run(FrameSource& source, const Progress& progress) {
 
   const size_t buffer = static_cast<size_t>(hostBuffer_);
   const size_t channels = static_cast<size_t>(source.channels());
+  const size_t blockLength = static_cast<size_t>(s.blockLength);
   const int32_t perBuffer = framesPerBuffer();
   const int64_t total = source.frames();
-  const int64_t blocksWanted = total / s.blockLength;
 
   std::vector<double> interleaved;
-  int64_t done = 0;
-  int64_t block = 0;
-  while (done < total) {
+  std::vector<uint8_t> blockNonFinite(static_cast<size_t>(perBuffer));
+  double sumOfSquares = 0.0;
+  int64_t finiteCount = 0;
+  while (total < 0 || result.framesRead < total) {
     const size_t got = source.Read(buffer, interleaved);
     if (got == 0) break;
-    const double* doa = ProcessBuffer(
-        [&](int32_t m, size_t t) { return interleaved[t * channels + static_cast<size_t>(m)]; });
-    for (int32_t g = 0; g < perBuffer && block < blocksWanted; ++g, ++block)
+    std::fill(blockNonFinite.begin(), blockNonFinite.end(), 0);
+    const double* doa = ProcessBuffer([&](int32_t m, size_t t) {
+      const double x = interleaved[t * channels + static_cast<size_t>(m)];
+      if (std::isfinite(x)) {
+        sumOfSquares += x * x;
+        finiteCount += t < got ? 1 : 0;
+      } else {
+        ++result.nonFiniteSamples;
+        blockNonFinite[std::min(t / blockLength, blockNonFinite.size() - 1)] = 1;
+      }
+      return x * gain_;
+    });
+    // Only blocks lying wholly within what was read get a row.
+    const int32_t whole =
+        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(perBuffer), got / blockLength));
+    for (int32_t g = 0; g < whole; ++g) {
       AppendFrame(result, doa + 4 * g);
+      result.nonFiniteBlocks += blockNonFinite[static_cast<size_t>(g)];
+    }
     result.sourceDirection.push_back(SourceDirection());
-    done += static_cast<int64_t>(got);
-    if (progress) progress(std::min(done, total), total);
+    result.framesRead += static_cast<int64_t>(got);
+    if (progress)
+      progress(total < 0 ? result.framesRead : std::min(result.framesRead, total), total);
+    if (got < buffer) break;  // the end of a stream
+    if (stop && stop()) {
+      result.stopped = true;
+      break;
+    }
   }
+  result.inputRms =
+      finiteCount > 0 ? std::sqrt(sumOfSquares / static_cast<double>(finiteCount)) : 0.0;
   result.directionText = DirectionText();
   return result;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ class FrameSource {
  public:
   virtual ~FrameSource() = default;
   virtual int32_t channels() const = 0;
-  virtual int64_t frames() const = 0;
+  virtual int64_t frames() const = 0;  // -1 when not known in advance (a stream)
   virtual size_t Read(size_t count, std::vector<double>& interleaved) = 0;
 };
 
@@ -55,19 +56,37 @@ struct AppliedSettings {
   int32_t currentSource = 0;
 };
 
+// What the plug-in reported, block by block. Its direction slots hold a start-up value (0) until
+// its first estimate: a slot has no direction before the first block in which it differs from
+// that value (so no row before the first block that changed the directions has one).
 struct Analysis {
   int32_t sampleRate = 0;
   int32_t hostBuffer = 0;
   AppliedSettings settings;
   std::vector<std::array<double, 4>> frames;  // one per analysis block; 999 in empty slots
-  int64_t changedBlocks = 0;                  // blocks whose frame differs from the one before
-  std::vector<double> sourceDirection;        // the "Source Direction" pin after each buffer
-  std::string directionText;                  // the direction text after the last buffer
+  // Per block: 1 when a reported slot differs from the block before (the first block is
+  // compared with the start-up value); a held or inactive block did not change them.
+  std::vector<uint8_t> changed;
+  int64_t changedBlocks = 0;
+  int64_t firstChanged = -1;  // the first block that changed, -1 when none did
+  // Per slot, the first block in which it left the start-up value, -1 when it never did.
+  std::array<int64_t, 4> firstEstimate{-1, -1, -1, -1};
+  std::vector<double> sourceDirection;  // the "Source Direction" pin after each buffer
+  std::string directionText;            // the direction text after the last buffer
+  int64_t framesRead = 0;               // sample frames read from the source
+  int64_t nonFiniteSamples = 0;         // NaN or infinite samples among the microphones used
+  int64_t nonFiniteBlocks = 0;          // analysis blocks holding any of them
+  double inputRms = 0.0;  // of the finite samples of the microphones used, full scale 1.0
+  bool stopped = false;   // the stop request ended the run before the end of the source
 };
 
-// Appends one frame of four slots from the DOA pin and counts it as changed when any reported
-// source differs from the frame before (the first frame is held against zeros).
+// Appends one frame of four slots from the DOA pin: it changed the directions when a reported
+// slot differs from the frame before (the first frame is held against the start-up value).
 void AppendFrame(Analysis& analysis, const double* slots);
+
+// The direction of a reported slot in a block, or nothing: before the slot's first estimate, in
+// a slot the plug-in leaves empty (999), or when it is not a finite number.
+std::optional<double> DirectionOf(const Analysis& analysis, size_t block, int32_t slot);
 
 // Called after each host buffer with the frames done so far and the total.
 using Progress = std::function<void(int64_t done, int64_t total)>;
@@ -88,9 +107,14 @@ class PluginSession {
   AppliedSettings Apply(const AnalysisOptions& options, int32_t channels);
   AppliedSettings ReadSettings();
 
+  // Scales every sample by this factor before it reaches the plug-in in Run (1 by default).
+  void SetGain(double factor) { gain_ = factor; }
+
   // Runs the source through Process, one host buffer at a time, zero-padding the last one, and
-  // returns a frame for every analysis block that lies wholly within the source.
-  Analysis Run(FrameSource& source, const Progress& progress = {});
+  // returns a frame for every analysis block that lies wholly within the source. `stop` is asked
+  // after every buffer; when it answers true the run ends there with the blocks done so far.
+  Analysis Run(FrameSource& source, const Progress& progress = {},
+               const std::function<bool()>& stop = {});
 
   // Streaming, for input that arrives over time: Start resets the plug-in, reads its settings
   // back and checks its pins; each ProcessBuffer then hands it one host buffer, sample(m, t)
@@ -138,6 +162,7 @@ class PluginSession {
   int32_t hostBuffer_;
   double fullScale_;
   AppliedSettings streaming_;  // the settings Start read back
+  double gain_ = 1.0;
 };
 
 // Where the plug-in library is by default: beside the running executable.

@@ -88,6 +88,15 @@ void CheckAnalysisOptions(const AnalysisOptions& o, int32_t channels) {
   CheckRange(
       o.block, 16, o.buffer, "--block",
       ", the plug-in's range for a " + std::to_string(o.buffer) + "-sample host buffer (--buffer)");
+  // The plug-in would round another length up to a power of two without a word.
+  if (o.block && !IsPowerOfTwo(*o.block)) {
+    int32_t below = 16;
+    while (below * 2 < *o.block) below *= 2;
+    std::string nearest = std::to_string(below);
+    if (below * 2 <= o.buffer) nearest += " or " + std::to_string(below * 2);
+    throw UsageError("--block " + std::to_string(*o.block) +
+                     " is not a power of two (nearest: " + nearest + ")");
+  }
   CheckRange(o.sources, 1, kMaxSources, "--sources", ", the plug-in's range");
   CheckRange(o.smoothing, 0.0, 1.0, "--smoothing", ", the plug-in's range");
   CheckRange(o.updateInterval, 1, 200, "--update-interval", ", the plug-in's range");

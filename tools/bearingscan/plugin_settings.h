@@ -28,7 +28,12 @@ inline constexpr int32_t kCurrentSource = 13;
 
 // The value the plug-in writes into an empty source slot.
 inline constexpr double kEmptySlot = 999.0;
+// The value of every reported slot after Reset, before a block has changed it.
+inline constexpr double kStartUpDirection = 0.0;
 inline constexpr int32_t kMaxSources = 4;
+// The sampling rates the command supports, for recordings it analyses and scenes it simulates.
+inline constexpr int32_t kMinSampleRate = 1000;
+inline constexpr int32_t kMaxSampleRate = 768000;
 
 struct MethodName {
   const char* name;        // the option's value

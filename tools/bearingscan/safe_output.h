@@ -1,7 +1,10 @@
 #pragma once
 // Output files appear only complete: everything is written to a temporary file beside the
-// target, which is renamed over it once it is whole. A failed run leaves no file behind that
-// could pass for a result.
+// target, which is renamed over it once it is whole. A failed or interrupted run leaves no file
+// behind that could pass for a result. A symbolic link is written through (the file it leads to
+// is replaced, the link stays); a read-only file is refused; a replaced file keeps its mode.
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -25,8 +28,13 @@ class SafeOutput {
 
  private:
   std::string target_;
+  std::string destination_;  // the target with its links followed
   std::string temporary_;
   bool committed_ = false;
+  bool keepMode_ = false;
+  mode_t mode_ = 0;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
 };
 
 // Writes text to the path through a SafeOutput; throws InputError naming the path on failure.

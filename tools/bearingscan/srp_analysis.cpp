@@ -191,7 +191,14 @@ void SrpStream::Append(Analysis& a) {
     changed = false;
     for (int32_t s = 0; s < sources; ++s) changed = changed || !std::isnan(frame[s]);
   }
+  // srp has no start-up value: a slot has a direction from its first finite estimate on.
+  const int64_t index = static_cast<int64_t>(a.frames.size());
+  for (int32_t s = 0; s < sources; ++s) {
+    if (a.firstEstimate[s] < 0 && std::isfinite(frame[s])) a.firstEstimate[s] = index;
+  }
+  if (changed && a.firstChanged < 0) a.firstChanged = index;
   a.frames.push_back(frame);
+  a.changed.push_back(changed ? 1 : 0);
   a.changedBlocks += changed;
   a.directionText = SrpDirectionText(frame.data(), sources);
   if (keepMaps_) {

@@ -35,6 +35,15 @@ double Number(const std::string& cell) {
   return v;
 }
 
+// The index of a column, found by its name as every reader of the table finds it.
+size_t Column(const Table& t, const std::string& name) {
+  for (size_t i = 0; i < t.header.size(); ++i) {
+    if (t.header[i] == name) return i;
+  }
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
 // The mean of a column over the rows from `fromRow` on.
 double MeanOfColumn(const Table& t, size_t column, size_t fromRow) {
   double sum = 0.0;
@@ -113,7 +122,7 @@ TEST_F(Analyze, RecoversAStaticSource) {
     ASSERT_EQ(o.status, 0) << o.err;
     const Table t = ParseCsv(o.out);
     ASSERT_GT(t.rows.size(), 40u);
-    EXPECT_NEAR(MeanOfColumn(t, 2, t.rows.size() / 2), c.degrees, 1.5);
+    EXPECT_NEAR(MeanOfColumn(t, Column(t, "source1_deg"), t.rows.size() / 2), c.degrees, 1.5);
     ASSERT_EQ(o.errLines().size(), 1u) << o.err;
     EXPECT_NE(o.err.find("blocks analysed"), std::string::npos) << o.err;
   }
@@ -135,7 +144,7 @@ TEST_F(Analyze, ReadsTheFormatsLibsndfileReads) {
     ASSERT_EQ(o.status, 0) << o.err;
     const Table t = ParseCsv(o.out);
     EXPECT_EQ(t.rows.size(), 93u);  // 2 s at 48 kHz in blocks of 1024
-    EXPECT_NEAR(MeanOfColumn(t, 2, t.rows.size() / 2), -25.0, 1.5);
+    EXPECT_NEAR(MeanOfColumn(t, Column(t, "source1_deg"), t.rows.size() / 2), -25.0, 1.5);
   }
 }
 
@@ -145,15 +154,18 @@ TEST_F(Analyze, CsvAndJsonShapes) {
       Run({"analyze", "scene.wav", "--spacing", "0.05", "--sources", "2", "--block", "2048"});
   ASSERT_EQ(csv.status, 0) << csv.err;
   const Table t = ParseCsv(csv.out);
-  EXPECT_EQ(t.header, (std::vector<std::string>{"block", "time_s", "source1_deg", "source2_deg"}));
+  EXPECT_EQ(t.header, (std::vector<std::string>{"block", "time_s", "length_s", "changed",
+                                                "source1_deg", "source2_deg"}));
   ASSERT_EQ(t.rows.size(), 46u);  // whole blocks of 2048 in 96000 samples
   for (size_t r = 0; r < t.rows.size(); ++r) {
-    ASSERT_EQ(t.rows[r].size(), 4u);
+    ASSERT_EQ(t.rows[r].size(), 6u);
     EXPECT_EQ(t.rows[r][0], std::to_string(r));
     EXPECT_DOUBLE_EQ(Number(t.rows[r][1]), static_cast<double>(r) * 2048.0 / 48000.0);
+    EXPECT_DOUBLE_EQ(Number(t.rows[r][2]), 2048.0 / 48000.0);
+    EXPECT_TRUE(t.rows[r][3] == "0" || t.rows[r][3] == "1") << t.rows[r][3];
   }
-  EXPECT_NEAR(MeanOfColumn(t, 2, 23), -30.0, 2.0);
-  EXPECT_NEAR(MeanOfColumn(t, 3, 23), 40.0, 2.0);
+  EXPECT_NEAR(MeanOfColumn(t, 4, 23), -30.0, 2.0);
+  EXPECT_NEAR(MeanOfColumn(t, 5, 23), 40.0, 2.0);
 
   // The same run written to files: the CSV file holds what stdout held; the JSON carries the
   // same values, digit for digit.
@@ -173,8 +185,12 @@ TEST_F(Analyze, CsvAndJsonShapes) {
     EXPECT_NE(j.find(key), std::string::npos) << key;
   }
   for (size_t r = 0; r < t.rows.size(); ++r) {
+    auto json = [](const std::string& cell) { return cell.empty() ? std::string("null") : cell; };
     const std::string row = "{\"block\": " + std::to_string(r) + ", \"time_s\": " + t.rows[r][1] +
-                            ", \"directions_deg\": [" + t.rows[r][2] + ", " + t.rows[r][3] + "]}";
+                            ", \"length_s\": " + t.rows[r][2] +
+                            ", \"changed\": " + (t.rows[r][3] == "1" ? "true" : "false") +
+                            ", \"directions_deg\": [" + json(t.rows[r][4]) + ", " +
+                            json(t.rows[r][5]) + "]}";
     EXPECT_NE(j.find(row), std::string::npos) << row;
   }
   EXPECT_EQ(j.front(), '{');
