@@ -181,7 +181,7 @@ void CheckAnalysis(const AnalyzeRequest& r, const AudioReader& reader, const Ana
       advice = "the recording is silent";
     } else {
       const double levelDb = 20.0 * std::log10(a.inputRms);
-      const int gain = static_cast<int>(std::ceil(kSuggestedLevelDb - levelDb));
+      const int gain = static_cast<int>(std::lround(kSuggestedLevelDb - levelDb));
       advice = "the plug-in's activity detector needs a source above about " +
                std::to_string(static_cast<int>(kDetectorLevelDb)) + " dBFS RMS: try " +
                (gain > 0 ? "--gain " + std::to_string(gain) + ", or " : std::string()) +

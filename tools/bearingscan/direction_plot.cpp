@@ -21,6 +21,7 @@ constexpr int kPanelHeight = 300;  // each panel of a picture with several
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 // The largest change of direction per block taken as a source's own movement.
 constexpr double kMaxStep = 5.0;
+constexpr double kNewTrackCost = 30.0 * 30.0;
 
 // Colour map 0 entries used below.
 enum Colour { kBackground = 0, kInk = 1, kGrid = 2, kTruth = 3, kFirstSeries = 4 };
@@ -177,7 +178,13 @@ std::vector<std::vector<double>> TracksOf(const PlotSeries& s) {
       for (size_t t = 0; t < k; ++t) {
         const double value = s.frames[b][order[t]];
         const Course& c = courses[t];
-        if (!Drawn(value) || std::isnan(c.last)) continue;
+        if (!Drawn(value)) continue;
+        // Starting a track costs as much as a large jump, so that a value continues the
+        // track it belongs to rather than an empty one.
+        if (std::isnan(c.last)) {
+          cost += kNewTrackCost;
+          continue;
+        }
         // A jump (an outlier, a lost source) says nothing about where the track goes next.
         const double expected = c.last + (std::abs(c.step) <= kMaxStep ? c.step : 0.0);
         cost += (value - expected) * (value - expected);

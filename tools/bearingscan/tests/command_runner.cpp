@@ -1,9 +1,12 @@
 #include "command_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +35,25 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, error);
 }
 
-Outcome RunBearingscan(const std::vector<std::string>& args, const std::string& folder) {
+namespace {
+
+// Writes all of `text` to the descriptor; false when the reader went away.
+bool WriteAll(int fd, const char* text, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, text, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+Outcome Run(const std::vector<std::string>& args, const std::string& folder,
+            const std::string* input, size_t signalAfter, int signal) {
   const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
+  int feed[2] = {-1, -1};
+  if (input != nullptr && pipe(feed) != 0) throw std::runtime_error("cannot make a pipe");
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);
@@ -42,6 +62,11 @@ Outcome RunBearingscan(const std::vector<std::string>& args, const std::string& 
     if (out < 0 || err < 0) _exit(127);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (input != nullptr) {
+      dup2(feed[0], STDIN_FILENO);
+      close(feed[0]);
+      close(feed[1]);
+    }
     std::vector<char*> argv;
     std::string program = BS_BEARINGSCAN_PATH;
     argv.push_back(program.data());
@@ -50,6 +75,21 @@ Outcome RunBearingscan(const std::vector<std::string>& args, const std::string& 
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
+  }
+  if (input != nullptr) {
+    close(feed[0]);
+    // The command may stop reading before the end; that must not end the test.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    const size_t first = signal != 0 ? std::min(signalAfter, input->size()) : input->size();
+    if (WriteAll(feed[1], input->data(), first) && signal != 0) {
+      kill(child, signal);
+      WriteAll(feed[1], input->data() + first, input->size() - first);
+    }
+    close(feed[1]);
+    sigaction(SIGPIPE, &previous, nullptr);
   }
   int wstatus = 0;
   waitpid(child, &wstatus, 0);
@@ -60,6 +100,17 @@ Outcome RunBearingscan(const std::vector<std::string>& args, const std::string& 
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());
   return outcome;
+}
+
+}  // namespace
+
+Outcome RunBearingscan(const std::vector<std::string>& args, const std::string& folder) {
+  return Run(args, folder, nullptr, 0, 0);
+}
+
+Outcome RunBearingscanFed(const std::vector<std::string>& args, const std::string& folder,
+                          const std::string& input, size_t signalAfter, int signal) {
+  return Run(args, folder, &input, signalAfter, signal);
 }
 
 std::string ReadFile(const std::string& path) {

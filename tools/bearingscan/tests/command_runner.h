@@ -30,6 +30,12 @@ class ScratchFolder {
 // Runs the command with these arguments, in the folder.
 Outcome RunBearingscan(const std::vector<std::string>& args, const std::string& folder);
 
+// Runs it with `input` on its standard input. When `signal` is not 0, the first `signalAfter`
+// bytes are written, the signal is sent (the command has read all but what the pipe holds),
+// then the rest is written for as long as the command reads.
+Outcome RunBearingscanFed(const std::vector<std::string>& args, const std::string& folder,
+                          const std::string& input, size_t signalAfter = 0, int signal = 0);
+
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 std::vector<std::string> Lines(const std::string& text);

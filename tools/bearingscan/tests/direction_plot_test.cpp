@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -60,6 +61,45 @@ TEST(DirectionPlot, WritesAPngOfTheStatedSize) {
     // Nothing but the picture is left in the folder.
     EXPECT_EQ(commandtest::FolderEntries(folder.path()).size(), 1u);
   }
+}
+
+TEST(DirectionPlot, TracksKeepTheirSourceWhereTheSortedSlotsSwap) {
+  // One source walks from -10 to +10 degrees, 4 a block, past another standing at 0.5: the
+  // plug-in's slots are sorted, so slot 0 holds the walker before the crossing and the other
+  // after it. A track follows each source (the nearest value alone would swap them at the
+  // crossing: the walker's last -2 is nearer 0.5 than 2).
+  PlotSeries series{"crossing", {}, 2};
+  for (int b = 0; b < 6; ++b) {
+    const double walker = -10.0 + 4.0 * b;
+    series.frames.push_back({std::min(walker, 0.5), std::max(walker, 0.5), kEmptySlot, kEmptySlot});
+  }
+  const std::vector<std::vector<double>> tracks = TracksOf(series);
+  ASSERT_EQ(tracks.size(), 2u);
+  for (int b = 0; b < 6; ++b) {
+    EXPECT_DOUBLE_EQ(tracks[0][static_cast<size_t>(b)], -10.0 + 4.0 * b) << b;
+    EXPECT_DOUBLE_EQ(tracks[1][static_cast<size_t>(b)], 0.5) << b;
+  }
+}
+
+TEST(DirectionPlot, NothingIsDrawnBeforeTheFirstEstimate) {
+  // The slots hold the start-up 0 until the third block; the second slot never moves.
+  Analysis a;
+  a.sampleRate = 48000;
+  a.settings.numSources = 2;
+  a.settings.blockLength = 1024;
+  a.frames = {{0.0, 0.0, kEmptySlot, kEmptySlot},
+              {0.0, 0.0, kEmptySlot, kEmptySlot},
+              {12.5, 0.0, kEmptySlot, kEmptySlot},
+              {13.0, 0.0, kEmptySlot, kEmptySlot}};
+  a.firstChanged = 2;
+  a.firstEstimate = {2, -1, -1, -1};
+  const std::vector<std::vector<double>> tracks = TracksOf(SeriesOf(a, "test"));
+  size_t drawn = 0;
+  for (const auto& track : tracks) {
+    for (double y : track) drawn += std::isnan(y) ? 0 : 1;
+  }
+  EXPECT_EQ(drawn, 2u);
+  EXPECT_DOUBLE_EQ(tracks[0][3], 13.0);
 }
 
 }  // namespace

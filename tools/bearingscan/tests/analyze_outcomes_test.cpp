@@ -1,0 +1,353 @@
+// What analyze reports for recordings a user gets wrong or a plug-in cannot follow: no estimate
+// is never printed as a direction, a run that found (almost) nothing says so, damaged input is
+// named, failures exit 1, outputs are never half-written or written over a protected file.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+
+#include "command_runner.h"
+
+namespace commandtest {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kMics = 4;
+// Microphone m hears the source 2m samples late: with 5 cm spacing at 48 kHz and sound at
+// 343.7 m/s that is asin(2 x 343.7 / (0.05 x 48000)) = 16.64 degrees, positive as the sound
+// reaches microphone 0 first.
+constexpr int kDelayPerMic = 2;
+const double kSourceDegrees = std::asin(kDelayPerMic * 343.7 / (0.05 * kRate)) * 180.0 / M_PI;
+
+// Frames of a steady noise source, interleaved, scaled to the given RMS level in dBFS.
+std::vector<double> PlaneWave(int frames, double levelDb, uint32_t seed = 3) {
+  std::mt19937 engine(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  const int lead = kDelayPerMic * (kMics - 1);
+  std::vector<double> signal(static_cast<size_t>(frames + lead));
+  for (double& x : signal) x = normal(engine);
+  const double gain = std::pow(10.0, levelDb / 20.0);
+  std::vector<double> out(static_cast<size_t>(frames) * kMics);
+  for (int t = 0; t < frames; ++t) {
+    for (int m = 0; m < kMics; ++m)
+      out[static_cast<size_t>(t * kMics + m)] =
+          gain * signal[static_cast<size_t>(t + lead - kDelayPerMic * m)];
+  }
+  return out;
+}
+
+void WriteRecording(const std::string& path, const std::vector<double>& interleaved, int format,
+                    int rate = kRate) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = kMics;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+  // Float samples pass as they are: NaN stays NaN.
+  sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+  const sf_count_t frames = static_cast<sf_count_t>(interleaved.size() / kMics);
+  ASSERT_EQ(sf_writef_double(file, interleaved.data(), frames), frames);
+  sf_close(file);
+}
+
+constexpr int kPcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+
+struct Table {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  size_t column(const std::string& name) const {
+    for (size_t i = 0; i < header.size(); ++i) {
+      if (header[i] == name) return i;
+    }
+    ADD_FAILURE() << "no column " << name;
+    return 0;
+  }
+};
+
+Table ParseCsv(const std::string& text) {
+  Table t;
+  const std::vector<std::string> lines = Lines(text);
+  if (lines.empty()) return t;
+  t.header = SplitCsvRow(lines[0]);
+  for (size_t i = 1; i < lines.size(); ++i) t.rows.push_back(SplitCsvRow(lines[i]));
+  return t;
+}
+
+// The mean of a column over the second half of the rows, every cell of which must hold a value.
+double LateMean(const Table& t, const std::string& name) {
+  const size_t c = t.column(name);
+  double sum = 0.0;
+  size_t n = 0;
+  for (size_t r = t.rows.size() / 2; r < t.rows.size(); ++r) {
+    EXPECT_FALSE(t.rows[r][c].empty()) << "row " << r;
+    sum += std::atof(t.rows[r][c].c_str());
+    ++n;
+  }
+  return n ? sum / static_cast<double>(n) : NAN;
+}
+
+size_t Count(const Table& t, const std::string& name, const std::string& value) {
+  size_t n = 0;
+  for (const auto& row : t.rows) n += row[t.column(name)] == value ? 1 : 0;
+  return n;
+}
+
+bool HasHiddenFiles(const std::string& folder) {
+  for (const std::string& name : FolderEntries(folder)) {
+    if (name.front() == '.' && name != ".stdout" && name != ".stderr") return true;
+  }
+  return false;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat s {};
+  stat(path.c_str(), &s);
+  return s.st_mode & 07777;
+}
+
+class AnalyzeOutcomes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new ScratchFolder();
+    const ScratchFolder& f = *folder_;
+    WriteRecording(f / "silent.wav", std::vector<double>(2 * kRate * kMics, 0.0), kPcm16);
+    WriteRecording(f / "quiet.wav", PlaneWave(2 * kRate, -30.0), kPcm16);
+    WriteRecording(f / "loud.wav", PlaneWave(2 * kRate, -12.0), kPcm16);
+    // 2.1 s: the last host buffer is partly past the end.
+    WriteRecording(f / "odd.wav", PlaneWave(100800, -12.0), kPcm16);
+    WriteRecording(f / "one-hertz.wav", PlaneWave(4800, -12.0), kPcm16, 1);
+    WriteRecording(f / "lossy.ogg", PlaneWave(2 * kRate, -12.0), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    std::vector<double> someNan = PlaneWave(2 * kRate, -12.0);
+    for (size_t i = 40000; i < 40000 + 7 * kMics; i += kMics) someNan[i] = NAN;
+    WriteRecording(f / "some-nan.wav", someNan, kFloat);
+    WriteRecording(f / "all-nan.wav", std::vector<double>(kRate * kMics, NAN), kFloat);
+    WriteRecording(f / "all-inf.wav",
+                   std::vector<double>(kRate * kMics, std::numeric_limits<double>::infinity()),
+                   kFloat);
+    // The first half of a WAV file: its header still announces the whole.
+    const std::string whole = ReadFile(f / "loud.wav");
+    std::ofstream(f / "truncated.wav", std::ios::binary) << whole.substr(0, whole.size() / 2 + 3);
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  static ScratchFolder* folder_;
+};
+ScratchFolder* AnalyzeOutcomes::folder_ = nullptr;
+
+struct Case {
+  std::string what;
+  std::vector<std::string> args;  // after "analyze"; --spacing 0.05 is added
+  int status;
+  std::vector<std::string> errHas;  // parts of stderr
+  std::function<void(const Outcome&, const ScratchFolder&)> check;
+};
+
+TEST_F(AnalyzeOutcomes, EachCase) {
+  const std::vector<Case> cases = {
+      {"a silent recording: no direction anywhere, a warning naming the silence",
+       {"silent.wav", "--plot", "silent.png"},
+       0,
+       {"warning: 'silent.wav': only 0 of 93 blocks changed", "digital silence",
+        "final directions none"},
+       [](const Outcome& o, const ScratchFolder& f) {
+         const Table t = ParseCsv(o.out);
+         ASSERT_EQ(t.rows.size(), 93u);
+         EXPECT_EQ(Count(t, "source1_deg", ""), 93u);
+         EXPECT_EQ(Count(t, "changed", "0"), 93u);
+         EXPECT_TRUE(FileExists(f / "silent.png"));
+       }},
+      {"a quiet steady source: the warning gives its level and the gain to try",
+       {"quiet.wav"},
+       0,
+       {"warning: 'quiet.wav': only 0 of 93 blocks changed", "input level -30.0 dBFS RMS",
+        "--gain 15"},
+       [](const Outcome& o, const ScratchFolder&) {
+         EXPECT_EQ(Count(ParseCsv(o.out), "source1_deg", ""), 93u);
+       }},
+      {"the same source raised by --gain: directions, no warning",
+       {"quiet.wav", "--gain", "15"},
+       0,
+       {"93 blocks analysed"},
+       [](const Outcome& o, const ScratchFolder&) {
+         EXPECT_EQ(o.err.find("warning"), std::string::npos) << o.err;
+         EXPECT_NEAR(LateMean(ParseCsv(o.out), "source1_deg"), kSourceDegrees, 1.0);
+       }},
+      {"--smoothing 0 freezes the directions, and the warning says why",
+       {"loud.wav", "--smoothing", "0"},
+       0,
+       {"--smoothing 0 keeps the first direction forever"},
+       nullptr},
+      {"a length not a multiple of the buffer: the summary is the last row",
+       {"odd.wav"},
+       0,
+       {"98 blocks analysed"},
+       [](const Outcome& o, const ScratchFolder&) {
+         const Table t = ParseCsv(o.out);
+         ASSERT_EQ(t.rows.size(), 98u);  // 100800 / 1024
+         char last[32];
+         std::snprintf(last, sizeof last, "%.1f",
+                       std::atof(t.rows.back()[t.column("source1_deg")].c_str()));
+         EXPECT_NE(o.err.find(std::string("final directions ") + last + "\n"), std::string::npos)
+             << o.err;
+       }},
+      {"a truncated WAV is named",
+       {"truncated.wav"},
+       0,
+       {"warning: 'truncated.wav' is truncated: its header announces 768000 bytes of samples"},
+       nullptr},
+      {"and fails under --strict, writing nothing",
+       {"truncated.wav", "--strict", "-o", "strict.csv"},
+       1,
+       {"'truncated.wav' is truncated", "(--strict)"},
+       [](const Outcome& o, const ScratchFolder& f) {
+         EXPECT_TRUE(o.out.empty());
+         EXPECT_FALSE(FileExists(f / "strict.csv"));
+       }},
+      {"NaN samples are counted",
+       {"some-nan.wav"},
+       0,
+       {"warning: 'some-nan.wav' holds 7 NaN or infinite samples, in 1 of 93 blocks"},
+       nullptr},
+      {"an all-NaN recording fails",
+       {"all-nan.wav"},
+       1,
+       {"no block of 'all-nan.wav' could be analysed", "NaN or infinite"},
+       nullptr},
+      {"so does an all-infinity one",
+       {"all-inf.wav"},
+       1,
+       {"no block of 'all-inf.wav' could be analysed"},
+       nullptr},
+      {"a lossy encoding is named",
+       {"lossy.ogg"},
+       0,
+       {"warning: 'lossy.ogg' is Ogg Vorbis, a lossy encoding"},
+       nullptr},
+      {"a rate the command does not support fails",
+       {"one-hertz.wav"},
+       1,
+       {"'one-hertz.wav' has a sampling rate of 1 Hz, outside the 1000..768000 Hz"},
+       nullptr},
+      {"a read-only output is left untouched",
+       {"loud.wav", "-o", "protected.csv"},
+       1,
+       {"cannot write 'protected.csv': it is read-only"},
+       [](const Outcome&, const ScratchFolder& f) {
+         EXPECT_EQ(ReadFile(f / "protected.csv"), "keep me\n");
+         EXPECT_EQ(ModeOf(f / "protected.csv"), 0444u);
+       }},
+      {"an output that is a symbolic link is written through",
+       {"loud.wav", "-o", "link.csv"},
+       0,
+       {},
+       [](const Outcome&, const ScratchFolder& f) {
+         EXPECT_TRUE(std::filesystem::is_symlink(f / "link.csv"));
+         EXPECT_EQ(ModeOf(f / "real.csv"), 0640u);
+         EXPECT_EQ(ParseCsv(ReadFile(f / "real.csv")).rows.size(), 93u);
+       }},
+      {"several recordings: one table with a file column, one summary each",
+       {"loud.wav", "odd.wav", "-o", "both.csv", "--plot", "both.png"},
+       0,
+       {"'loud.wav': 93 blocks analysed", "'odd.wav': 98 blocks analysed"},
+       [](const Outcome&, const ScratchFolder& f) {
+         const Table t = ParseCsv(ReadFile(f / "both.csv"));
+         ASSERT_FALSE(t.header.empty());
+         EXPECT_EQ(t.header[0], "file");
+         EXPECT_EQ(Count(t, "file", "loud.wav"), 93u);
+         EXPECT_EQ(Count(t, "file", "odd.wav"), 98u);
+         EXPECT_TRUE(FileExists(f / "both.png"));
+       }},
+      {"--quiet: nothing on stderr but the table's absence of trouble",
+       {"loud.wav", "--quiet", "-o", "-"},
+       0,
+       {},
+       [](const Outcome& o, const ScratchFolder&) {
+         EXPECT_TRUE(o.err.empty()) << o.err;
+         EXPECT_EQ(ParseCsv(o.out).rows.size(), 93u);
+       }},
+      {"a block length that is not a power of two is refused with the nearest ones",
+       {"loud.wav", "--block", "1000"},
+       2,
+       {"--block 1000 is not a power of two (nearest: 512 or 1024)"},
+       nullptr},
+  };
+
+  const ScratchFolder& f = *folder_;
+  std::ofstream(f / "protected.csv") << "keep me\n";
+  chmod((f / "protected.csv").c_str(), 0444);
+  std::ofstream(f / "real.csv") << "old\n";
+  chmod((f / "real.csv").c_str(), 0640);
+  std::filesystem::create_symlink("real.csv", f / "link.csv");
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"analyze"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--spacing", "0.05"});
+    const Outcome o = RunBearingscan(args, f.path());
+    EXPECT_EQ(o.status, c.status) << o.err;
+    for (const std::string& part : c.errHas)
+      EXPECT_NE(o.err.find(part), std::string::npos) << "wanted: " << part << "\nstderr: " << o.err;
+    if (c.check) c.check(o, f);
+    EXPECT_FALSE(HasHiddenFiles(f.path()));
+  }
+}
+
+TEST_F(AnalyzeOutcomes, StandardInputGivesTheSameTableAsTheFile) {
+  const ScratchFolder& f = *folder_;
+  const Outcome fromFile = RunBearingscan({"analyze", "loud.wav", "--spacing", "0.05"}, f.path());
+  const Outcome fromPipe =
+      RunBearingscanFed({"analyze", "-", "--spacing", "0.05"}, f.path(), ReadFile(f / "loud.wav"));
+  ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
+  EXPECT_EQ(fromPipe.out, fromFile.out);
+  EXPECT_NEAR(LateMean(ParseCsv(fromPipe.out), "source1_deg"), kSourceDegrees, 1.0);
+}
+
+TEST_F(AnalyzeOutcomes, ASignalSavesTheRowsSoFar) {
+  const ScratchFolder& f = *folder_;
+  const std::string path = f / "long.wav";
+  WriteRecording(path, PlaneWave(60 * kRate, -12.0), kPcm16);
+  const std::string recording = ReadFile(path);
+  const size_t allBlocks = 60 * kRate / 1024;
+  for (const auto& [number, status, name] :
+       {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+    SCOPED_TRACE(name);
+    const Outcome o = RunBearingscanFed({"analyze", "-", "--spacing", "0.05", "-o", "part.csv"},
+                                        f.path(), recording, recording.size() / 4, number);
+    EXPECT_EQ(o.status, status) << o.err;
+    EXPECT_NE(o.err.find(std::string("interrupted by ") + name), std::string::npos) << o.err;
+    const Table t = ParseCsv(ReadFile(f / "part.csv"));
+    EXPECT_GT(t.rows.size(), allBlocks / 8);
+    EXPECT_LT(t.rows.size(), allBlocks);
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+      ASSERT_EQ(t.rows[r].size(), t.header.size()) << "row " << r;
+      EXPECT_EQ(t.rows[r][0], std::to_string(r));
+    }
+    EXPECT_FALSE(HasHiddenFiles(f.path()));
+  }
+}
+
+TEST_F(AnalyzeOutcomes, DemoChecksItsPictureBeforeRunning) {
+  const Outcome o = RunBearingscan({"demo", "--plot", "nodir/x.png"}, folder_->path());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.out.empty()) << o.out;  // nothing simulated or analysed
+  EXPECT_NE(o.err.find("cannot write 'nodir/x.png'"), std::string::npos) << o.err;
+}
+
+}  // namespace
+}  // namespace commandtest
