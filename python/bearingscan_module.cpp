@@ -241,6 +241,7 @@ class Analyzer {
       Checked([&] { return session_->Start(); });
     filled_ = 0;
     blocks_ = 0;
+    estimated_ = {};
   }
 
   void Close() {
@@ -390,8 +391,14 @@ class Analyzer {
               static_cast<double>(rate_);
       for (ssize_t j = 0; j < k; ++j) {
         const double d = frames[static_cast<size_t>(i)][static_cast<size_t>(j)];
-        dv(i, j) =
-            d == kEmptySlot || !std::isfinite(d) ? std::numeric_limits<double>::quiet_NaN() : d;
+        // As the command decides it (DirectionOf): a slot has no direction until it first
+        // leaves the plug-in's start-up value.
+        bool& estimated = estimated_[static_cast<size_t>(j)];
+        // srp has no start-up value: its slots hold NaN until they have a direction.
+        estimated = estimated || srp_.has_value() || !(d == kStartUpDirection);
+        dv(i, j) = !estimated || d == kEmptySlot || !std::isfinite(d)
+                       ? std::numeric_limits<double>::quiet_NaN()
+                       : d;
       }
     }
     blocks_ += n;
@@ -406,7 +413,8 @@ class Analyzer {
   int32_t rate_ = 0;
   size_t filled_ = 0;   // samples of the current host buffer (srp: block) already taken
   int64_t blocks_ = 0;  // blocks returned since the last reset
-  std::mutex busy_;     // one call at a time: the plug-in object is not shared between threads
+  std::array<bool, 4> estimated_{};  // per slot: it has left the start-up value since the reset
+  std::mutex busy_;  // one call at a time: the plug-in object is not shared between threads
 };
 
 scenes::SceneSource SourceOf(const py::handle& item, scenes::SignalKind signal) {
