@@ -49,12 +49,12 @@ double LateMedian(const std::string& csv, size_t column) {
 TEST_F(SrpAnalyze, FindsBothSourcesAndSaysWhatRan) {
   const Outcome o = Analyze({"--sources", "2"});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(Lines(o.out).at(0), "block,time_s,source1_deg,source2_deg");
+  EXPECT_EQ(Lines(o.out).at(0), "block,time_s,length_s,changed,source1_deg,source2_deg");
   EXPECT_EQ(Lines(o.out).size(), 1u + 46u);  // whole blocks of 1024 in 48000 samples
   // Slots fill in ascending order of direction; the peaks are pulled towards each other by
   // up to a few degrees on so small an array.
-  EXPECT_NEAR(LateMedian(o.out, 2), -35.0, 3.0);
-  EXPECT_NEAR(LateMedian(o.out, 3), 25.0, 3.0);
+  EXPECT_NEAR(LateMedian(o.out, 4), -35.0, 3.0);
+  EXPECT_NEAR(LateMedian(o.out, 5), 25.0, 3.0);
   EXPECT_NE(o.err.find("srp (steered response power over 6 microphone pairs, from analysis"),
             std::string::npos)
       << o.err;
