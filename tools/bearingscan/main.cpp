@@ -33,6 +33,21 @@ int Fail(const std::string& message, int status) {
   return status;
 }
 
+// The parser's own messages for a misshapen command line, in the command's words.
+std::string UsageMessage(const CLI::ParseError& e) {
+  const std::string text = e.what();
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return text;
+  if (std::string(e.get_name()) == "ArgumentMismatch") {
+    const std::string option = text.substr(0, colon);
+    if (text.find("missing") != std::string::npos) return option + " needs a value";
+    if (text.find("received") != std::string::npos) return option + " is given more than once";
+  }
+  if (text.rfind("The following argument", 0) == 0)
+    return "unexpected" + text.substr(colon + 1) + " (--help lists the options)";
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +82,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-    return Fail(e.what(), kExitUsage);
+    return Fail(UsageMessage(e), kExitUsage);
   } catch (const UsageError& e) {
     return Fail(e.what(), kExitUsage);
   }
