@@ -1,5 +1,5 @@
 # The two commands of the project. `make test` and `make demo` do all set-up themselves.
-.PHONY: all deps test test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows build-release build-windows dll bench record-frames demo clean
+.PHONY: all deps test test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows test-bridge build-release build-windows dll bench record-frames demo clean
 
 all: build-release
 
@@ -11,6 +11,7 @@ test: deps
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 	$(MAKE) test-windows
+	$(MAKE) test-bridge
 
 test-debug:
 	cmake --preset debug
@@ -42,6 +43,20 @@ test-windows: build-windows
 build-windows:
 	cmake --preset windows
 	cmake --build --preset windows
+
+# The product DLL behind the native command and Python module, through the Wine bridge: its
+# frames against the native library's for every method, layout and the cepstral pre-filter.
+# Needs both builds: the native debug build's module and command, the Windows build's DLL and
+# bridge, run in that build's Wine prefix.
+test-bridge: build-windows
+	cmake --preset debug
+	cmake --build --preset debug
+	WINEPREFIX=$(CURDIR)/build/windows/wine-prefix WINEARCH=win32 \
+	  PYTHONPATH=$(CURDIR)/build/debug/python \
+	  BEARINGSCAN=$(CURDIR)/build/debug/tools/bearingscan/bearingscan \
+	  BEARINGSCAN_DLL=$(CURDIR)/build/windows/src/host/Bearingscan.dll \
+	  NOT_A_PLUGIN_DLL=$(CURDIR)/build/windows/tests/binary/bs_misfit_helper.dll \
+	  /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/bridge
 
 # Only the product DLL: build/windows/src/host/Bearingscan.dll
 dll: deps

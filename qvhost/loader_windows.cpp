@@ -15,8 +15,20 @@ namespace qvhost::loader {
 void* Open(const std::string& path, std::string& error) {
   HMODULE library = LoadLibraryA(path.c_str());
   if (library == nullptr) {
-    error =
-        "cannot load plug-in library " + path + ": Windows error " + std::to_string(GetLastError());
+    const DWORD code = GetLastError();
+    error = "cannot load plug-in library " + path + ": Windows error " + std::to_string(code);
+    // The system's own words for it ("Bad EXE format" for a file that is no 32-bit library).
+    char text[256] = {};
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       text, sizeof text, nullptr) > 0) {
+      std::string words = text;
+      while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
+                                words.back() == ' ' || words.back() == '.'))
+        words.pop_back();
+      const size_t insert = words.find("%1");
+      if (insert != std::string::npos) words.replace(insert, 2, "this file");
+      if (!words.empty()) error += " (" + words + ")";
+    }
   }
   return reinterpret_cast<void*>(library);
 }

@@ -15,9 +15,6 @@
 
 namespace bearingscan {
 
-// The plug-in's block length when it is created; see the constructor.
-constexpr int32_t kInitialBlockLength = 1024;
-
 size_t MemorySource::Read(size_t count, std::vector<double>& interleaved) {
   const size_t total = static_cast<size_t>(frames());
   const size_t n = std::min(count, total - position_);
@@ -40,67 +37,58 @@ std::string DefaultPluginPath() {
 PluginSession::PluginSession(const std::string& libraryPath, int32_t sampleRate, int32_t hostBuffer,
                              int32_t fullScaleBits)
     : sampleRate_(sampleRate), hostBuffer_(hostBuffer) {
-  try {
-    library_ = std::make_unique<qvhost::Library>(libraryPath);
-  } catch (const qvhost::Error& e) {
-    throw InputError("cannot load the plug-in '" + libraryPath + "': " + e.what());
-  }
-  defProps_ = library_->CallDefProps();
-
   // Samples reach the plug-in as its host delivers them: integers at the 16-bit scale, or at
   // the 32-bit scale when the host answers 2 to the sample-scale question.
-  qvhost::HostAnswers answers;
-  answers.sampleRate = sampleRate;
-  answers.sampleScale = fullScaleBits == 32 ? 2 : 0;
   fullScale_ = fullScaleBits == 32 ? 2147483648.0 : 32768.0;
-  // The plug-in tests whether its block fits the host buffer only when it is created and when
-  // the buffer length changes. A host with buffers shorter than the initial block therefore
-  // starts at that block length and reports its own length right after, as a change.
-  answers.bufferLength = std::max(hostBuffer, kInitialBlockLength);
-  instance_ = library_->Create(answers);
-  if (instance_ == nullptr)
-    throw InputError("the plug-in '" + libraryPath + "' could not create an effect object");
-
-  if (hostBuffer != answers.bufferLength) {
-    instance_->answers().bufferLength = hostBuffer;
-    instance_->BufferLengthChanged(hostBuffer, 1);
-  }
-  // The plug-in announces nothing when it is created: the host asks for the formats of the
-  // default pins (after the buffer change, so that they have the host's length).
-  const int32_t inputs = defProps_.counts[0] > 0 ? defProps_.counts[0] : 0;
-  const int32_t outputs = defProps_.counts[1] > 0 ? defProps_.counts[1] : 0;
-  instance_->AdoptPinFormats(inputs, outputs);
-  instance_->RegisterProperties();
-  for (const qvhost::Request& r : instance_->RequestsWithCode(qvhost::code::kAddProperty)) {
-    if (r.hasProperty) properties_.push_back(r.property);
-  }
+  host_ = OpenPluginHost(libraryPath, sampleRate, hostBuffer, fullScaleBits == 32 ? 2 : 0);
 }
 
+qvhost::Instance& PluginSession::instance() {
+  qvhost::Instance* instance = host_->instance();
+  if (instance == nullptr)
+    throw InputError("this needs a plug-in library of this system, not a Windows DLL");
+  return *instance;
+}
+
+namespace {
+
+template <typename T>
+void Set(PluginHost& p, int32_t id, T value) {
+  p.SetProperty(id, &value, sizeof value);
+}
+
+template <typename T>
+void Get(PluginHost& p, int32_t id, T* value) {
+  p.GetProperty(id, value, sizeof *value);
+}
+
+}  // namespace
+
 AppliedSettings PluginSession::Apply(const AnalysisOptions& o, int32_t channels) {
-  qvhost::Instance& p = *instance_;
+  PluginHost& p = *host_;
   const int32_t mics = o.mics.value_or(channels);
-  p.SetInt(property::kNumMics, mics);
-  if (o.layout) p.SetByte(property::kLayout, *o.layout == "serial" ? 1 : 0);
-  if (o.spacing) p.SetDouble(property::kMicDistance, *o.spacing);
+  Set<int32_t>(p, property::kNumMics, mics);
+  if (o.layout) Set<uint8_t>(p, property::kLayout, *o.layout == "serial" ? 1 : 0);
+  if (o.spacing) Set<double>(p, property::kMicDistance, *o.spacing);
   if (o.method) {
     const MethodName* method = FindMethod(*o.method);
     int32_t code = method->code;
     // The host chooses an option by its text; its value is what the plug-in registered.
-    for (const qvhost::Property& prop : properties_) {
+    for (const qvhost::Property& prop : p.properties()) {
       if (prop.id != property::kAlgorithm) continue;
       for (const qvhost::Option& option : prop.options) {
         if (option.text == method->optionText) code = option.value;
       }
     }
-    p.SetInt(property::kAlgorithm, code);
+    Set<int32_t>(p, property::kAlgorithm, code);
   }
-  if (o.sources) p.SetInt(property::kNumSources, *o.sources);
-  if (o.source) p.SetInt(property::kCurrentSource, *o.source);
-  if (o.block) p.SetInt(property::kBlockLength, *o.block);
-  if (o.smoothing) p.SetDouble(property::kSmoothing, *o.smoothing);
-  if (o.preWhitening) p.SetByte(property::kPreWhitening, 1);
-  if (o.cepstral) p.SetByte(property::kCepstral, 1);
-  if (o.updateInterval) p.SetInt(property::kUpdateInterval, *o.updateInterval);
+  if (o.sources) Set<int32_t>(p, property::kNumSources, *o.sources);
+  if (o.source) Set<int32_t>(p, property::kCurrentSource, *o.source);
+  if (o.block) Set<int32_t>(p, property::kBlockLength, *o.block);
+  if (o.smoothing) Set<double>(p, property::kSmoothing, *o.smoothing);
+  if (o.preWhitening) Set<uint8_t>(p, property::kPreWhitening, 1);
+  if (o.cepstral) Set<uint8_t>(p, property::kCepstral, 1);
+  if (o.updateInterval) Set<int32_t>(p, property::kUpdateInterval, *o.updateInterval);
 
   const AppliedSettings s = ReadSettings();
   if (s.numMics != mics) {
@@ -112,24 +100,24 @@ AppliedSettings PluginSession::Apply(const AnalysisOptions& o, int32_t channels)
 }
 
 AppliedSettings PluginSession::ReadSettings() {
-  qvhost::Instance& p = *instance_;
+  PluginHost& p = *host_;
   AppliedSettings s;
-  p.GetInt(property::kNumMics, &s.numMics);
-  p.GetDouble(property::kMicDistance, &s.micDistance);
-  p.GetInt(property::kAlgorithm, &s.algorithm);
-  p.GetInt(property::kNumSources, &s.numSources);
-  p.GetInt(property::kBlockLength, &s.blockLength);
-  p.GetDouble(property::kSmoothing, &s.smoothing);
-  p.GetByte(property::kPreWhitening, &s.preWhitening);
-  p.GetByte(property::kCepstral, &s.cepstral);
-  p.GetInt(property::kUpdateInterval, &s.updateInterval);
-  p.GetByte(property::kLayout, &s.serial);
-  p.GetInt(property::kCurrentSource, &s.currentSource);
+  Get(p, property::kNumMics, &s.numMics);
+  Get(p, property::kMicDistance, &s.micDistance);
+  Get(p, property::kAlgorithm, &s.algorithm);
+  Get(p, property::kNumSources, &s.numSources);
+  Get(p, property::kBlockLength, &s.blockLength);
+  Get(p, property::kSmoothing, &s.smoothing);
+  Get(p, property::kPreWhitening, &s.preWhitening);
+  Get(p, property::kCepstral, &s.cepstral);
+  Get(p, property::kUpdateInterval, &s.updateInterval);
+  Get(p, property::kLayout, &s.serial);
+  Get(p, property::kCurrentSource, &s.currentSource);
   return s;
 }
 
 void PluginSession::CheckPins(const AppliedSettings& s) {
-  qvhost::Instance& p = *instance_;
+  PluginHost& p = *host_;
   if (s.blockLength < 1 || s.numSources < 1 || s.numSources > kMaxSources) {
     throw InputError("the plug-in reports a block length of " + std::to_string(s.blockLength) +
                      " and " + std::to_string(s.numSources) + " sources");
@@ -183,11 +171,11 @@ std::optional<double> DirectionOf(const Analysis& a, size_t block, int32_t slot)
 const AppliedSettings& PluginSession::Start() {
   streaming_ = ReadSettings();
   CheckPins(streaming_);
-  instance_->Reset();
+  host_->Reset();
   return streaming_;
 }
 
-std::string PluginSession::DirectionText() { return instance_->GetText(property::kDirectionText); }
+std::string PluginSession::DirectionText() { return host_->GetText(property::kDirectionText); }
 
 Analysis PluginSession::Run(FrameSource& source, const Progress& progress,
                             const std::function<bool()>& stop) {

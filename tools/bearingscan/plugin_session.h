@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin_host.h"
 #include "plugin_settings.h"
 #include "qvhost/qvhost.h"
 
@@ -93,14 +94,17 @@ using Progress = std::function<void(int64_t done, int64_t total)>;
 
 class PluginSession {
  public:
-  // Loads the library and creates the effect object; throws InputError naming the path.
+  // Loads the library and creates the effect object; throws InputError naming the path. A
+  // Windows DLL runs in the Wine bridge (see plugin_host.h).
   PluginSession(const std::string& libraryPath, int32_t sampleRate, int32_t hostBuffer,
                 int32_t fullScaleBits);
 
-  qvhost::Instance& instance() { return *instance_; }
-  const qvhost::DefProps& defProps() const { return defProps_; }
+  // The qvhost instance of a library loaded into this process; throws InputError for a DLL in
+  // the Wine bridge.
+  qvhost::Instance& instance();
+  const qvhost::DefProps& defProps() const { return host_->defProps(); }
   // The registrations the plug-in sent when asked to register its properties.
-  const std::vector<qvhost::Property>& properties() const { return properties_; }
+  const std::vector<qvhost::Property>& properties() const { return host_->properties(); }
 
   // Applies the options through SetProperty (the microphone count defaulting to `channels`)
   // and reads every setting back.
@@ -134,30 +138,27 @@ class PluginSession {
   // hostBuffer() samples of the next buffer, at the plug-in's scale (full scale 1.0 times
   // fullScale()), then ProcessPins.
   double* MicrophoneSamples(int32_t m) {
-    return streaming_.serial ? instance_->input(0).data() +
-                                   static_cast<size_t>(m) * static_cast<size_t>(hostBuffer_)
-                             : instance_->input(m).data();
+    return streaming_.serial
+               ? host_->input(0).data() + static_cast<size_t>(m) * static_cast<size_t>(hostBuffer_)
+               : host_->input(m).data();
   }
   double fullScale() const { return fullScale_; }
   const double* ProcessPins() {
-    instance_->Process();
-    return instance_->output(doaPin()).data();
+    host_->Process();
+    return host_->output(doaPin()).data();
   }
   int32_t hostBuffer() const { return hostBuffer_; }
   int32_t sampleRate() const { return sampleRate_; }
   int32_t framesPerBuffer() const { return hostBuffer_ / streaming_.blockLength; }
   // The "Source Direction" pin after the last buffer.
-  double SourceDirection() { return instance_->output(doaPin() + 1)[0]; }
+  double SourceDirection() { return host_->output(doaPin() + 1)[0]; }
   std::string DirectionText();
 
  private:
   void CheckPins(const AppliedSettings& s);
   int32_t doaPin() const { return streaming_.serial ? 1 : streaming_.numMics; }
 
-  std::unique_ptr<qvhost::Library> library_;
-  std::unique_ptr<qvhost::Instance> instance_;
-  qvhost::DefProps defProps_;
-  std::vector<qvhost::Property> properties_;
+  std::unique_ptr<PluginHost> host_;
   int32_t sampleRate_;
   int32_t hostBuffer_;
   double fullScale_;
