@@ -516,6 +516,8 @@ PYBIND11_MODULE(bearingscan, m) {
       "analysis library, beside the plug-in, as `bearingscan analyze --method srp` does.";
   py::list methods;
   for (const bearingscan::MethodName& method : bearingscan::Methods()) methods.append(method.name);
+  // The plug-in's own methods, then the ones that run beside it.
+  m.attr("PLUGIN_METHODS") = py::tuple(methods);
   methods.append(bearingscan::kSrpMethodName);
   m.attr("METHODS") = py::tuple(methods);
 

@@ -153,6 +153,7 @@ def test_the_module_documents_itself():
     assert "process(x)" in bearingscan.Analyzer.process.__doc__
     assert "simulate(" in bearingscan.simulate.__doc__
     assert bearingscan.METHODS == ("gcc", "scot", "phat", "eckart", "tde", "mccc", "entropy", "srp")
+    assert bearingscan.PLUGIN_METHODS == bearingscan.METHODS[:7]
     assert "method='srp'" in bearingscan.Analyzer.__doc__
 
 

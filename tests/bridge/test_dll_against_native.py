@@ -31,7 +31,7 @@ def scenes():
 
 @pytest.mark.parametrize("cepstral", [False, True])
 @pytest.mark.parametrize("layout", ["parallel", "serial"])
-@pytest.mark.parametrize("method", bearingscan.METHODS)
+@pytest.mark.parametrize("method", bearingscan.PLUGIN_METHODS)
 @pytest.mark.parametrize("scene", SCENES)
 def test_the_dll_gives_the_native_frames(scenes, scene, method, layout, cepstral):
     x, s = scenes[scene]
