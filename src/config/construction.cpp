@@ -2,6 +2,7 @@
 
 #include "config/geometry.h"
 #include "config/storage_for_settings.h"
+#include "config/work_budget.h"
 #include "storage/storage_groups.h"
 
 namespace {
@@ -71,6 +72,7 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
   // Working storage, in this order: the pair group, the block group, the lag group (each
   // also builds the groups it depends on). Any failure returns false here.
   e.storageIncomplete = !BuildAllStorage(e.storage, ShapeOf(s));
+  e.workOverBudget = !FitsWorkBudget(s);
   return !e.storageIncomplete;
 }
 

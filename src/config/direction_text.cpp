@@ -25,6 +25,10 @@ void FormatDirectionText(const EffectState& e, char* text) {
     CopyText(kMemoryWarningText, text);
     return;
   }
+  if (e.workOverBudget) {
+    CopyText(kWorkWarningText, text);
+    return;
+  }
   int32_t sources = e.settings.numSources;
   if (sources < 1) sources = 1;
   if (sources > kDirectionSlots) sources = kDirectionSlots;

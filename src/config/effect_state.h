@@ -12,4 +12,7 @@ struct EffectState {
   ProcessingState processing;
   // Set while some storage the settings need could not be obtained; Process then does nothing.
   bool storageIncomplete;
+  // Set while the settings ask for more work than the work budget allows; Process then does
+  // nothing.
+  bool workOverBudget;
 };

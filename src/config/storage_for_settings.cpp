@@ -1,5 +1,6 @@
 #include "config/storage_for_settings.h"
 
+#include "config/work_budget.h"
 #include "storage/storage_groups.h"
 
 StorageShape ShapeOf(const Settings& s) {
@@ -10,4 +11,5 @@ StorageShape ShapeOf(const Settings& s) {
 void SettleStorage(EffectState& e, bool built) {
   if (built && e.storageIncomplete) built = BuildAllStorage(e.storage, ShapeOf(e.settings));
   e.storageIncomplete = !built;
+  e.workOverBudget = !FitsWorkBudget(e.settings);
 }

@@ -10,5 +10,6 @@ StorageShape ShapeOf(const Settings& s);
 // Ends a change of the configuration. built tells whether the change's own rebuilds all
 // succeeded. When the storage was already incomplete before the change, whatever is still
 // missing is built now, so the first change that fits brings everything back.
-// storageIncomplete then says whether anything is still missing.
+// storageIncomplete then says whether anything is still missing, and workOverBudget whether
+// the settings now ask for more work than the work budget allows.
 void SettleStorage(EffectState& e, bool built);

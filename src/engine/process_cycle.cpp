@@ -113,7 +113,7 @@ void WriteFrame(const EffectState& e, QVPin** outputs, int32_t g) {
 }  // namespace
 
 int32_t Process(EffectState& e, QVPin** inputs, QVPin** outputs) {
-  if (e.settings.frameSizeWarning != 0 || e.storageIncomplete) return 1;
+  if (e.settings.frameSizeWarning != 0 || e.storageIncomplete || e.workOverBudget) return 1;
   // A host that has announced no pins hands no pin lists; there is nothing to read or write.
   if (inputs == nullptr || outputs == nullptr) return 1;
   PassThrough(e, inputs, outputs);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/work_budget.h"
 #include "support/test_allocator.h"
 #include "support/in_process_host.h"
 #include "host/plugin.h"
@@ -24,8 +25,11 @@ namespace {
 
 constexpr double kUntouched = -77777.0;        // what output buffers hold before Process
 constexpr int64_t kMaxBufferValues = 1 << 23;  // the most a host here hands over at once
-constexpr double kMaxProcessWork = 3e6;        // multiply-adds a Process may cost here
-// What one sequence may cost in all: the multiply-adds of its Process calls, and the pairs of
+// The longest host buffer, in seconds of audio, this host hands over while the plug-in would
+// process it: the work budget bounds a Process by the audio it holds, so this bounds every
+// input's time without looking at the settings.
+constexpr double kMaxProcessSeconds = 0.1;
+// What one sequence may cost in all: the operations of its Process calls, and the pairs of
 // microphones whose storage its setting changes build (500 microphones are 124750 pairs, each
 // with storage of its own). Beyond either a run ends early, so that every input stays quick.
 constexpr double kMaxSequenceWork = 2e7;
@@ -103,21 +107,18 @@ double Sample(const Signal& s, int64_t mic, int64_t t) {
   }
 }
 
-// Multiply-adds one Process costs at most for the current settings, by the dominant terms of
-// each method; a host here does not hand over buffers that would take longer.
+// Operations one Process costs by the plug-in's own estimate; 0 when it returns at once.
 double ProcessWork(const InProcessHost& host) {
-  const Settings& s = static_cast<const PlugIn*>(host.effect())->state.settings;
-  if (s.frameSizeWarning != 0) return 0.0;
-  const double n = s.blockLength, m = s.numMics, k = s.lagCount, pairs = s.pairCount;
-  const double logN = std::log2(n > 1 ? n : 2);
-  double perBlock = n * m + 8 * n * logN;
-  if ((s.algorithm & 0x47) != 0) perBlock += 8 * n * logN;
-  if (s.algorithm == 16) perBlock += (m + 2 * pairs) * n * logN + pairs * s.historyLength;
-  // The entropy step adds an inversion, a Bessel function and logarithms per candidate.
-  if ((s.algorithm & 0x28) != 0)
-    perBlock += 2 * m * n * logN +
-                n / s.updateInterval * k * (m * m + m * m * m + (s.algorithm == 32 ? 200 : 0));
-  return perBlock * s.framesPerBuffer;
+  const EffectState& e = static_cast<const PlugIn*>(host.effect())->state;
+  if (e.settings.frameSizeWarning != 0 || e.storageIncomplete || e.workOverBudget) return 0.0;
+  return BlockWork(e.settings) * e.settings.framesPerBuffer;
+}
+
+// Seconds of audio one host buffer holds, at the lowest rate the work budget assumes.
+double BufferSeconds(const HostValues& values) {
+  const double rate =
+      values.sampleRate > kLowestBudgetedRate ? values.sampleRate : kLowestBudgetedRate;
+  return values.bufferLength > 0 ? values.bufferLength / rate : 0.0;
 }
 
 class SequenceRun {
@@ -356,7 +357,8 @@ class SequenceRun {
   void Process(const Signal& signal) {
     pendingFailure_ = 0;  // Process allocates nothing, so there is nothing to fail
     const double work = ProcessWork(*hosts_[0]);
-    if (hosts_[0]->TotalBufferValues() > kMaxBufferValues || work > kMaxProcessWork) {
+    if (hosts_[0]->TotalBufferValues() > kMaxBufferValues ||
+        (work > 0.0 && BufferSeconds(hosts_[0]->values()) > kMaxProcessSeconds)) {
       ++summary_.processSkipped;
       return;
     }

@@ -142,7 +142,7 @@ PropertySnapshot CheckProperties(InProcessHost& host) {
   Within("Current Source", p.currentSource, 1, p.numSources);
   if (!IsPowerOfTwo(p.blockLength))
     Violation("Signal Length " + std::to_string(p.blockLength) + " not a power of two");
-  CheckText(p.text, p.numSources, StorageIncomplete(host));
+  CheckText(p.text, p.numSources, StorageIncomplete(host) || OverWorkBudget(host));
   for (int32_t id : {1, 7, 14, -1, 255, 1 << 20}) CheckUnknownIdentifier(host, id);
   return p;
 }
@@ -204,12 +204,21 @@ void CheckOutputs(InProcessHost& host, const PropertySnapshot& p, double untouch
   const bool serial = host.input(0).dataType == QVPinVector;
   const int32_t copies = serial ? 1 : p.numMics;
   const bool warning = p.text == kWarningText;
-  const bool incomplete = StorageIncomplete(host);
+  // Settings beyond the work budget are refused as incomplete storage is: Process returns at once.
+  const bool incomplete = StorageIncomplete(host) || OverWorkBudget(host);
   auto written = [&](const std::vector<double>& buffer) {
     for (double v : buffer)
       if (!SameBits(v, untouched)) return true;
     return false;
   };
+
+  // Process returns at once while it cannot or may not run: no pin is touched.
+  if (incomplete) {
+    for (int32_t i = 0; i < host.outputCount(); ++i)
+      if (host.HasOutputBuffer(i) && written(host.outputBuffer(i)))
+        Violation("output pin " + std::to_string(i) + " written while Process may not run");
+    return;
+  }
 
   for (int32_t i = 0; i < copies && i < host.outputCount(); ++i) {
     if (!host.HasOutputBuffer(i)) continue;
@@ -258,6 +267,10 @@ void CheckOutputs(InProcessHost& host, const PropertySnapshot& p, double untouch
 
 bool StorageIncomplete(const InProcessHost& host) {
   return static_cast<const PlugIn*>(host.effect())->state.storageIncomplete;
+}
+
+bool OverWorkBudget(const test_support::InProcessHost& host) {
+  return static_cast<const PlugIn*>(host.effect())->state.workOverBudget;
 }
 
 }  // namespace reliability

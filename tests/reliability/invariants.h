@@ -42,5 +42,7 @@ void CheckOutputs(test_support::InProcessHost& host, const PropertySnapshot& p, 
 
 // Whether the object is missing storage its settings need (after an allocation failure).
 bool StorageIncomplete(const test_support::InProcessHost& host);
+// Whether the settings ask for more work than the work budget allows.
+bool OverWorkBudget(const test_support::InProcessHost& host);
 
 }  // namespace reliability

@@ -90,6 +90,12 @@ AppliedSettings PluginSession::Apply(const AnalysisOptions& o, int32_t channels)
   if (o.cepstral) Set<uint8_t>(p, property::kCepstral, 1);
   if (o.updateInterval) Set<int32_t>(p, property::kUpdateInterval, *o.updateInterval);
 
+  // The plug-in refuses settings that need more memory or computation than it allows and says
+  // why in its direction text; the command refuses them with that reason before any audio.
+  const std::string text = p.GetText(property::kDirectionText);
+  const std::string warning = "WARNING: ";
+  if (text.rfind(warning, 0) == 0) throw UsageError(text.substr(warning.size()));
+
   const AppliedSettings s = ReadSettings();
   if (s.numMics != mics) {
     throw InputError("the plug-in did not take " + std::to_string(mics) +
