@@ -1,6 +1,7 @@
 """A JACK server with the dummy driver for the live input tests, started here and stopped at the
 end, under a name of its own so that runs in parallel never share a server."""
 
+import contextlib
 import os
 import signal
 import subprocess
@@ -18,13 +19,15 @@ def tool(name):
     return path
 
 
-@pytest.fixture(scope="session")
-def jack_server():
-    name = f"bs-live-{os.getpid()}"
+@contextlib.contextmanager
+def jack_server_at(rate, period, tag="main"):
+    """A dummy-driver jackd named for this test run; yields the environment for its clients."""
+    name = f"bs-live-{os.getpid()}-{tag}"
     server = subprocess.Popen(
         [tool("JACKD"), "-n", name, "--no-realtime", "-d", "dummy",
-         "-C", "8", "-P", "8", "-r", str(RATE), "-p", str(PERIOD)],
-        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+         "-C", "8", "-P", "8", "-r", str(rate), "-p", str(period)],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        start_new_session=True)
     env = dict(os.environ, JACK_DEFAULT_SERVER=name)
     try:
         ready = subprocess.run(["jack_wait", "-s", name, "-w", "-t", "20"], env=env,
@@ -39,6 +42,12 @@ def jack_server():
         except subprocess.TimeoutExpired:
             server.kill()
             server.wait()
+
+
+@pytest.fixture(scope="session")
+def jack_server():
+    with jack_server_at(RATE, PERIOD) as env:
+        yield env
 
 
 class ScenePlayer:

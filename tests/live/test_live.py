@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import RATE, tool
+from conftest import RATE, jack_server_at, tool
 
 
 def run(args, env=None, **kw):
@@ -146,3 +146,18 @@ def test_no_jack_server_is_one_line_and_status_1(tmp_path):
     assert done.returncode == 1
     lines = done.stderr.strip().splitlines()
     assert len(lines) == 1 and "no JACK server" in lines[0], done.stderr
+
+
+def test_a_rate_or_buffer_the_plugin_cannot_take_is_named(tmp_path, player_factory, jack_server):
+    with jack_server_at(800, 256, tag="slow") as slow:
+        done = run(["live", "--ports", "system:capture_.*", "--spacing", "0.05"], env=slow)
+    assert done.returncode == 1
+    assert done.stderr.strip().splitlines() == [
+        "bearingscan: the JACK server runs at 800 Hz, outside the 1000..768000 Hz the command "
+        "analyses"]
+    player_factory("few", simulate(tmp_path / "pair.wav", [10], mics=2))
+    done = run(["live", "--ports", "few:out_.*", "--spacing", "0.05", "--buffer", "1000"],
+               env=jack_server)
+    assert done.returncode == 2
+    assert len(done.stderr.strip().splitlines()) == 1
+    assert done.stderr.startswith("bearingscan: --buffer 1000 must be a power of two")

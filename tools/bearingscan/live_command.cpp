@@ -3,8 +3,6 @@
 // period), runs the plug-in through qvhost (or, with --method srp, the srp method of analysis/
 // in this process) and shows every block as it is done.
 
-#include <signal.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include "commands.h"
 #include "direction_plot.h"
 #include "direction_table.h"
+#include "interruption.h"
 #include "jack_input.h"
 #include "live_display.h"
 #include "option_values.h"
@@ -28,33 +27,6 @@
 
 namespace bearingscan {
 namespace {
-
-volatile sig_atomic_t stopSignal = 0;
-
-void OnStopSignal(int signal) { stopSignal = signal; }
-
-// Ctrl-C and SIGTERM end the run as --seconds would: the output written, then the status
-// 128 + signal. The previous handlers come back when the run ends.
-class StopSignals {
- public:
-  StopSignals() {
-    stopSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = &OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousInt_);
-    sigaction(SIGTERM, &action, &previousTerm_);
-  }
-  ~StopSignals() {
-    sigaction(SIGINT, &previousInt_, nullptr);
-    sigaction(SIGTERM, &previousTerm_, nullptr);
-  }
-  int received() const { return stopSignal; }
-
- private:
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
-};
 
 std::string Extension(const std::string& path) {
   return std::filesystem::path(path).extension().string();
@@ -83,6 +55,12 @@ int RunLive(const LiveRequest& r) {
     throw UsageError("--display " + r.display + " is not a display (auto, lines, bars, none)");
 
   JackInput jack(r.clientName);
+  const int32_t rate = jack.sampleRate();
+  if (rate < kMinSampleRate || rate > kMaxSampleRate) {
+    throw InputError("the JACK server runs at " + std::to_string(rate) + " Hz, outside the " +
+                     std::to_string(kMinSampleRate) + ".." + std::to_string(kMaxSampleRate) +
+                     " Hz the command analyses");
+  }
   std::vector<std::string> sources =
       r.connect.empty() ? jack.PortsMatching(r.ports) : jack.NamedPorts(r.connect);
   const int32_t wanted = r.options.mics.value_or(static_cast<int32_t>(sources.size()));
@@ -96,7 +74,6 @@ int RunLive(const LiveRequest& r) {
   const bool srp = r.options.method == kSrpMethodName;
   if (!srp) CheckAnalysisOptions(r.options, wanted);
 
-  const int32_t rate = jack.sampleRate();
   std::optional<analysis::SrpSettings> srpSettings;
   if (srp) srpSettings = SrpSettingsFor(r.options, r.srp, wanted, rate);
   if (!r.srp.plotMap.empty() && Extension(r.srp.plotMap) != ".png")
@@ -131,7 +108,8 @@ int RunLive(const LiveRequest& r) {
   const size_t buffer = static_cast<size_t>(r.options.buffer);
   const size_t capacity = NextPowerOfTwo(std::max(
       {static_cast<size_t>(2 * rate), 4 * buffer, 4 * static_cast<size_t>(jack.period())}));
-  StopSignals signals;
+  // Ctrl-C and SIGTERM end the run as --seconds would: the output written, then 130 or 143.
+  DeferredInterruption interruption;
   jack.Start(sources, capacity);
   std::fprintf(stderr,
                "bearingscan: live from %s at %d Hz (JACK period %d), %s, %d microphones, host "
@@ -150,7 +128,7 @@ int RunLive(const LiveRequest& r) {
   int64_t analysed = 0;
   std::string stopReason;
   while (analysed < wantedSamples) {
-    if (signals.received() != 0) break;
+    if (interruption.requested()) break;
     if (jack.serverGone()) {
       stopReason = "the JACK server shut down";
       break;
@@ -216,7 +194,7 @@ int RunLive(const LiveRequest& r) {
     std::fprintf(stderr, "bearingscan: stopped: %s\n", stopReason.c_str());
     return kExitInput;
   }
-  return signals.received() != 0 ? 128 + signals.received() : 0;
+  return interruption.requested() ? interruption.exitStatus() : 0;
 }
 
 Subcommand AddLiveCommand(CLI::App& app) {
