@@ -22,9 +22,8 @@
 #include "direction_table.h"
 #include "plugin_session.h"
 #include "plugin_settings.h"
-#include "scene_simulator.h"
+#include "python_conversions.h"
 #include "srp_analysis.h"
-#include "scene_truth.h"
 
 namespace py = pybind11;
 
@@ -66,16 +65,6 @@ const std::vector<std::string>& SettingNames() {
       "source",    "buffer",    "full_scale",    "plugin",          "average",
       "band",      "grid",      "min_separation"};
   return names;
-}
-
-template <typename T>
-T Take(const py::handle& value, const std::string& name, const char* kind) {
-  try {
-    return value.cast<T>();
-  } catch (const py::cast_error&) {
-    throw py::type_error(name + " must be " + kind + ", not " +
-                         std::string(py::str(py::type::of(value).attr("__name__"))));
-  }
 }
 
 // Runs a call that may fail as the command fails and turns its errors into Python's.
@@ -417,76 +406,6 @@ class Analyzer {
   std::mutex busy_;  // one call at a time: the plug-in object is not shared between threads
 };
 
-scenes::SceneSource SourceOf(const py::handle& item, scenes::SignalKind signal) {
-  double start = 0.0, end = 0.0;
-  if (py::isinstance<py::sequence>(item) && !py::isinstance<py::str>(item)) {
-    const py::sequence pair = py::reinterpret_borrow<py::sequence>(item);
-    if (pair.size() != 2) throw py::value_error("a sweeping source is (start, end) in degrees");
-    start = Take<double>(pair[0], "a source's start", "a number");
-    end = Take<double>(pair[1], "a source's end", "a number");
-  } else {
-    start = end = Take<double>(item, "a source", "a number of degrees or (start, end)");
-  }
-  if (!(start >= -90.0 && start <= 90.0 && end >= -90.0 && end <= 90.0))
-    throw py::value_error("source directions must lie in -90..90 degrees");
-  return {start, end, signal};
-}
-
-py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
-                   const py::sequence& sources, double snr, const std::string& signal,
-                   uint32_t seed) {
-  scenes::SignalKind kind;
-  if (signal == "noise") {
-    kind = scenes::SignalKind::Noise;
-  } else if (signal == "speech") {
-    kind = scenes::SignalKind::Speech;
-  } else if (signal == "tone") {
-    kind = scenes::SignalKind::Tone;
-  } else {
-    throw py::value_error("signal '" + signal + "' is not known (noise, speech, tone)");
-  }
-  if (mics < 2 || mics > 500) throw py::value_error("mics must be 2..500");
-  if (!(spacing > 0.0 && spacing <= 100.0))
-    throw py::value_error("spacing must be in (0, 100] metres");
-  if (rate < 1000 || rate > 768000) throw py::value_error("rate must be 1000..768000 Hz");
-  if (!(seconds > 0.0 && seconds <= 3600.0)) throw py::value_error("seconds must be in (0, 3600]");
-  if (sources.size() < 1 || sources.size() > 4) throw py::value_error("one to four sources");
-  scenes::Scene scene;
-  scene.mics = mics;
-  scene.spacing = spacing;
-  scene.sampleRate = rate;
-  scene.seconds = seconds;
-  scene.snrDb = snr;
-  scene.seed = seed;
-  for (const py::handle item : sources) scene.sources.push_back(SourceOf(item, kind));
-
-  std::vector<std::vector<double>> channels;
-  TruthTrack truth;
-  {
-    py::gil_scoped_release unlocked;
-    channels = scenes::RenderScene(scene);
-    truth = TruthOf(scene);
-  }
-  const ssize_t n = channels.empty() ? 0 : static_cast<ssize_t>(channels[0].size());
-  py::array_t<double> signals({static_cast<ssize_t>(mics), n});
-  auto sv = signals.mutable_unchecked<2>();
-  for (ssize_t m = 0; m < mics; ++m)
-    for (ssize_t t = 0; t < n; ++t)
-      sv(m, t) = channels[static_cast<size_t>(m)][static_cast<size_t>(t)];
-  const ssize_t steps = static_cast<ssize_t>(truth.times.size());
-  const ssize_t k = static_cast<ssize_t>(truth.degrees.size());
-  py::array_t<double> times(steps);
-  py::array_t<double> degrees({steps, k});
-  auto tv = times.mutable_unchecked<1>();
-  auto dv = degrees.mutable_unchecked<2>();
-  for (ssize_t i = 0; i < steps; ++i) {
-    tv(i) = truth.times[static_cast<size_t>(i)];
-    for (ssize_t j = 0; j < k; ++j)
-      dv(i, j) = truth.degrees[static_cast<size_t>(j)][static_cast<size_t>(i)];
-  }
-  return py::make_tuple(signals, py::make_tuple(times, degrees));
-}
-
 py::tuple Analyze(const py::array& x, int32_t rate, double spacing, const std::string& method,
                   int32_t sources, int32_t block, const py::kwargs& settings) {
   if (x.ndim() != 2) {
@@ -573,15 +492,5 @@ PYBIND11_MODULE(bearingscan, m) {
         "padded with silence, one row per block that lies wholly within the recording.\n"
         "Settings as for Analyzer.");
 
-  m.def("simulate", &bearingscan::Simulate, py::arg("mics") = 4, py::arg("spacing") = 0.05,
-        py::arg("rate") = 48000, py::arg("seconds") = 4.0,
-        py::arg("sources") = py::make_tuple(30.0), py::arg("snr") = 30.0,
-        py::arg("signal") = "noise", py::arg("seed") = 1,
-        "simulate(mics=4, spacing=0.05, rate=48000, seconds=4.0, sources=(30,), snr=30.0,\n"
-        "         signal='noise', seed=1) -> (signals, (times, truth))\n\n"
-        "A simulated recording of far-field sources on a uniform linear array, as\n"
-        "`bearingscan simulate` makes it: signals shaped (mics, samples), float64, peak 0.5.\n"
-        "sources: one to four, each degrees (static) or (start, end) (a linear sweep).\n"
-        "signal: 'noise', 'speech' or 'tone'. truth: the true direction of each source every\n"
-        "10 ms, shaped (steps, sources), at `times`.");
+  bearingscan::AddSimulate(m);
 }

@@ -216,3 +216,30 @@ def test_srp_refuses_what_it_cannot_take(arguments, message):
         return
     with pytest.raises(ValueError, match="only method 'srp' has a spatial map"):
         bearingscan.Analyzer(4, 0.05, RATE).map()
+
+
+def test_simulate_a_room():
+    room = dict(mics=4, spacing=0.05, rate=16000, seconds=3, sources=[30], signal="speech",
+                room=(6, 5, 3), rt60=0.3, seed=2)
+    signals, (times, truth) = bearingscan.simulate(**room)
+    again, _ = bearingscan.simulate(**room)
+    free, _ = bearingscan.simulate(**{k: v for k, v in room.items() if k not in ("room", "rt60")})
+    assert signals.shape == free.shape == (4, 3 * 16000)
+    assert np.array_equal(signals, again) and not np.allclose(signals, free)
+    assert np.abs(signals).max() == pytest.approx(0.5)
+    assert times[-1] == pytest.approx(3.0) and np.all(truth == 30.0)
+    # Reverberation pulls the phase transform a little, not far.
+    _, directions = bearingscan.analyze(signals, 16000, 0.05, method="phat")
+    assert np.nanmedian(directions[:, 0]) == pytest.approx(30.0, abs=5.0)
+
+
+@pytest.mark.parametrize("arguments,message", [
+    (dict(room=(6, 5)), "room is \\(length, width, height\\) in metres"),
+    (dict(room=(0.5, 0.5, 0.5)), "outside the room"),
+    (dict(rt60=0.4), "rt60 and diffuse_snr belong to a room"),
+    (dict(signal="music"), "signal 'music' is not known"),
+    (dict(sources=[95]), "-90..90 degrees"),
+])
+def test_bad_scenes_raise_clear_errors(arguments, message):
+    with pytest.raises(ValueError, match=message):
+        bearingscan.simulate(**arguments)

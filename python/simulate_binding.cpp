@@ -1,0 +1,168 @@
+// bearingscan.simulate: the project's scene simulator over numpy, free-field plane waves as
+// `bearingscan simulate` makes them, or a shoebox room by image sources.
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "python_conversions.h"
+#include "room_scene.h"
+#include "scene_renderer.h"
+#include "scene_simulator.h"
+#include "scene_truth.h"
+
+namespace bearingscan {
+namespace {
+
+struct Angles {
+  double start, end;
+};
+
+Angles AnglesOf(const py::handle& item) {
+  double start = 0.0, end = 0.0;
+  if (py::isinstance<py::sequence>(item) && !py::isinstance<py::str>(item)) {
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(item);
+    if (pair.size() != 2) throw py::value_error("a sweeping source is (start, end) in degrees");
+    start = Take<double>(pair[0], "a source's start", "a number");
+    end = Take<double>(pair[1], "a source's end", "a number");
+  } else {
+    start = end = Take<double>(item, "a source", "a number of degrees or (start, end)");
+  }
+  if (!(start >= -90.0 && start <= 90.0 && end >= -90.0 && end <= 90.0))
+    throw py::value_error("source directions must lie in -90..90 degrees");
+  return {start, end};
+}
+
+scenes::SignalKind SignalOf(const std::string& signal) {
+  if (signal == "noise") return scenes::SignalKind::Noise;
+  if (signal == "speech") return scenes::SignalKind::Speech;
+  if (signal == "tone") return scenes::SignalKind::Tone;
+  throw py::value_error("signal '" + signal + "' is not known (noise, speech, tone)");
+}
+
+py::array_t<double> SignalsArray(const std::vector<std::vector<double>>& channels, int32_t mics) {
+  const ssize_t n = channels.empty() ? 0 : static_cast<ssize_t>(channels[0].size());
+  py::array_t<double> signals({static_cast<ssize_t>(mics), n});
+  auto sv = signals.mutable_unchecked<2>();
+  for (ssize_t m = 0; m < mics; ++m)
+    for (ssize_t t = 0; t < n; ++t)
+      sv(m, t) = channels[static_cast<size_t>(m)][static_cast<size_t>(t)];
+  return signals;
+}
+
+py::tuple TruthArrays(const TruthTrack& truth) {
+  const ssize_t steps = static_cast<ssize_t>(truth.times.size());
+  const ssize_t k = static_cast<ssize_t>(truth.degrees.size());
+  py::array_t<double> times(steps);
+  py::array_t<double> degrees({steps, k});
+  auto tv = times.mutable_unchecked<1>();
+  auto dv = degrees.mutable_unchecked<2>();
+  for (ssize_t i = 0; i < steps; ++i) {
+    tv(i) = truth.times[static_cast<size_t>(i)];
+    for (ssize_t j = 0; j < k; ++j)
+      dv(i, j) = truth.degrees[static_cast<size_t>(j)][static_cast<size_t>(i)];
+  }
+  return py::make_tuple(times, degrees);
+}
+
+// The true directions at the array's centre every 10 ms, as the free-field truth is kept.
+TruthTrack RoomTruth(const scenes::RoomScene& scene) {
+  TruthTrack truth;
+  const int64_t steps = static_cast<int64_t>(std::floor(scene.seconds / 0.01 + 1e-9)) + 1;
+  truth.degrees.resize(scene.sources.size());
+  for (int64_t i = 0; i < steps; ++i) {
+    const double t = static_cast<double>(i) * 0.01;
+    truth.times.push_back(t);
+    for (size_t j = 0; j < scene.sources.size(); ++j)
+      truth.degrees[j].push_back(scenes::TrueDirection(scene, j, t));
+  }
+  return truth;
+}
+
+py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
+                   const py::sequence& sources, double snr, const std::string& signal,
+                   uint32_t seed, const std::optional<std::vector<double>>& room, double rt60,
+                   double distance, double diffuseSnr) {
+  const scenes::SignalKind kind = SignalOf(signal);
+  if (mics < 2 || mics > 500) throw py::value_error("mics must be 2..500");
+  if (!(spacing > 0.0 && spacing <= 100.0))
+    throw py::value_error("spacing must be in (0, 100] metres");
+  if (rate < 1000 || rate > 768000) throw py::value_error("rate must be 1000..768000 Hz");
+  if (!(seconds > 0.0 && seconds <= 3600.0)) throw py::value_error("seconds must be in (0, 3600]");
+  if (sources.size() < 1 || sources.size() > 4) throw py::value_error("one to four sources");
+  std::vector<Angles> angles;
+  for (const py::handle item : sources) angles.push_back(AnglesOf(item));
+
+  std::vector<std::vector<double>> channels;
+  TruthTrack truth;
+  if (!room) {
+    if (rt60 != 0.0 || !std::isinf(diffuseSnr))
+      throw py::value_error(
+          "rt60 and diffuse_snr belong to a room: give room=(length, width, height)");
+    scenes::Scene scene;
+    scene.mics = mics;
+    scene.spacing = spacing;
+    scene.sampleRate = rate;
+    scene.seconds = seconds;
+    scene.snrDb = snr;
+    scene.seed = seed;
+    for (const Angles& a : angles) scene.sources.push_back({a.start, a.end, kind});
+    py::gil_scoped_release unlocked;
+    channels = scenes::RenderScene(scene);
+    truth = TruthOf(scene);
+  } else {
+    if (room->size() != 3) throw py::value_error("room is (length, width, height) in metres");
+    scenes::RoomScene scene;
+    scene.room = scenes::RoomSize{(*room)[0], (*room)[1], (*room)[2]};
+    scene.rt60 = rt60;
+    scene.mics = mics;
+    scene.spacing = spacing;
+    scene.sampleRate = rate;
+    scene.seconds = seconds;
+    scene.snrDb = snr;
+    scene.diffuseSnrDb = diffuseSnr;
+    scene.seed = seed;
+    for (const Angles& a : angles) {
+      scenes::RoomSceneSource s;
+      s.startDegrees = a.start;
+      s.endDegrees = a.end;
+      s.distance = distance;
+      s.signal = kind;
+      scene.sources.push_back(s);
+    }
+    if (const auto problem = scenes::CheckRoomScene(scene)) throw py::value_error(problem->message);
+    py::gil_scoped_release unlocked;
+    channels = scenes::RenderRoomScene(scene);
+    truth = RoomTruth(scene);
+  }
+  return py::make_tuple(SignalsArray(channels, mics), TruthArrays(truth));
+}
+
+}  // namespace
+
+void AddSimulate(py::module_& m) {
+  m.def("simulate", &Simulate, py::arg("mics") = 4, py::arg("spacing") = 0.05,
+        py::arg("rate") = 48000, py::arg("seconds") = 4.0,
+        py::arg("sources") = py::make_tuple(30.0), py::arg("snr") = 30.0,
+        py::arg("signal") = "noise", py::arg("seed") = 1, py::arg("room") = py::none(),
+        py::arg("rt60") = 0.0, py::arg("distance") = 2.0,
+        py::arg("diffuse_snr") = std::numeric_limits<double>::infinity(),
+        "simulate(mics=4, spacing=0.05, rate=48000, seconds=4.0, sources=(30,), snr=30.0,\n"
+        "         signal='noise', seed=1, room=None, rt60=0.0, distance=2.0,\n"
+        "         diffuse_snr=inf) -> (signals, (times, truth))\n\n"
+        "A simulated recording of a uniform linear array: signals shaped (mics, samples),\n"
+        "float64, peak 0.5. sources: one to four, each degrees (static) or (start, end) (a\n"
+        "linear sweep). signal: 'noise', 'speech' or 'tone'. Without a room, far-field plane\n"
+        "waves as `bearingscan simulate` makes them. With room=(length, width, height) in\n"
+        "metres, a shoebox room by image sources: walls for the given rt60 (seconds), the\n"
+        "array at the room's default place, each source `distance` metres from its centre,\n"
+        "diffuse noise at diffuse_snr dB. truth: the true direction of each source at the\n"
+        "array every 10 ms, shaped (steps, sources), at `times`.");
+}
+
+}  // namespace bearingscan
