@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -47,16 +48,16 @@ std::vector<double> PlaneWave(int frames, double levelDb, uint32_t seed = 3) {
 }
 
 void WriteRecording(const std::string& path, const std::vector<double>& interleaved, int format,
-                    int rate = kRate) {
+                    int rate = kRate, int channels = kMics) {
   SF_INFO info{};
   info.samplerate = rate;
-  info.channels = kMics;
+  info.channels = channels;
   info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
   // Float samples pass as they are: NaN stays NaN.
   sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
-  const sf_count_t frames = static_cast<sf_count_t>(interleaved.size() / kMics);
+  const sf_count_t frames = static_cast<sf_count_t>(interleaved.size()) / channels;
   ASSERT_EQ(sf_writef_double(file, interleaved.data(), frames), frames);
   sf_close(file);
 }
@@ -128,6 +129,8 @@ class AnalyzeOutcomes : public ::testing::Test {
     // 2.1 s: the last host buffer is partly past the end.
     WriteRecording(f / "odd.wav", PlaneWave(100800, -12.0), kPcm16);
     WriteRecording(f / "one-hertz.wav", PlaneWave(4800, -12.0), kPcm16, 1);
+    // Eight microphones 100 m apart at 768 kHz: mccc's working storage exceeds the plug-in's.
+    WriteRecording(f / "wide.wav", std::vector<double>(8 * 76800, 0.0), kPcm16, 768000, 8);
     WriteRecording(f / "lossy.ogg", PlaneWave(2 * kRate, -12.0), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     std::vector<double> someNan = PlaneWave(2 * kRate, -12.0);
     for (size_t i = 40000; i < 40000 + 7 * kMics; i += kMics) someNan[i] = NAN;
@@ -151,7 +154,7 @@ ScratchFolder* AnalyzeOutcomes::folder_ = nullptr;
 
 struct Case {
   std::string what;
-  std::vector<std::string> args;  // after "analyze"; --spacing 0.05 is added
+  std::vector<std::string> args;  // after "analyze"; --spacing 0.05 is added unless given
   int status;
   std::vector<std::string> errHas;  // parts of stderr
   std::function<void(const Outcome&, const ScratchFolder&)> check;
@@ -243,6 +246,11 @@ TEST_F(AnalyzeOutcomes, EachCase) {
        1,
        {"'one-hertz.wav' has a sampling rate of 1 Hz, outside the 1000..768000 Hz"},
        nullptr},
+      {"a plug-in that reports its memory warning instead of directions fails",
+       {"wide.wav", "--method", "mccc", "--spacing", "100"},
+       1,
+       {"the plug-in reports \"WARNING: the settings need more memory", "for 'wide.wav' instead"},
+       nullptr},
       {"a read-only output is left untouched",
        {"loud.wav", "-o", "protected.csv"},
        1,
@@ -298,7 +306,8 @@ TEST_F(AnalyzeOutcomes, EachCase) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = {"analyze"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    args.insert(args.end(), {"--spacing", "0.05"});
+    if (std::find(args.begin(), args.end(), "--spacing") == args.end())
+      args.insert(args.end(), {"--spacing", "0.05"});
     const Outcome o = RunBearingscan(args, f.path());
     EXPECT_EQ(o.status, c.status) << o.err;
     for (const std::string& part : c.errHas)
