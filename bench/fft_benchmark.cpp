@@ -1,235 +1,129 @@
-// Time per transform of our real forward, real inverse and complex forward transforms against
-// FFTW with FFTW_MEASURE plans, for N = 64 .. 65536, run in one process. After the usual
-// Google Benchmark output it prints one line per transform and length:
-//   transform,n,ours_ns,fftw_ns,ours_over_fftw
-// from the medians of the repetitions, so a noisy machine slows both sides alike.
-#include <benchmark/benchmark.h>
+// Our real transforms against FFTW's (FFTW_MEASURE plans), paired in one run on the same data,
+// for N = 16 .. 65536 in both directions with the kernel a set-up chooses here, and at N = 1024
+// and 4096 with every kernel this machine runs. After the usual Google Benchmark output it
+// prints the summary rows: time per transform of both, the ratio of medians and its target.
+//
+// Both sides transform from one array into another and leave the source as it was: FFTW's
+// inverse plans are made with FFTW_PRESERVE_INPUT for that.
 #include <fftw3.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "dsp/allocator.h"
+#include "bench_support.h"
 #include "dsp/fft.h"
+#include "dsp/fft_kernel.h"
 
 namespace {
 
-constexpr int kFirstOrder = 6;
+constexpr int kFirstOrder = 4;
 constexpr int kLastOrder = 16;
-constexpr int kOrderStep = 2;
 
-std::vector<double> Random(size_t count) {
-  std::mt19937 generator(5);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<double> values(count);
-  for (double& v : values) v = uniform(generator);
-  return values;
-}
-
-// 64-byte aligned doubles from our allocator, as the plug-in's storage is.
-struct Buffer {
-  explicit Buffer(size_t count)
-      : data(static_cast<double*>(dsp::AlignedAlloc(static_cast<int32_t>(count * 8)))) {}
-  ~Buffer() { dsp::AlignedFree(data); }
-  double* data;
+struct Case {
+  int order;
+  bool inverse;
+  dsp::FftKernelId kernel;
 };
 
-struct OurReal {
-  explicit OurReal(int order) {
-    dsp::RealFftCreate(&setup, order, 2, 0);
-    int32_t bytes = 0;
-    dsp::RealFftWorkSize(setup, &bytes);
-    work.resize(static_cast<size_t>(bytes));
-  }
-  ~OurReal() { dsp::RealFftDestroy(setup); }
-  uint8_t* area() { return work.empty() ? nullptr : work.data(); }
+void RealTransform(benchmark::State& state, Case c) {
+  const size_t n = size_t{1} << c.order;
   dsp::RealFftSetup* setup = nullptr;
-  std::vector<uint8_t> work;
-};
-
-void OursRealForward(benchmark::State& state) {
-  const int order = static_cast<int>(state.range(0));
-  const size_t n = size_t{1} << order;
-  OurReal fft(order);
-  Buffer in(n), out(n);
-  const std::vector<double> values = Random(n);
-  std::copy(values.begin(), values.end(), in.data);
-  for (auto _ : state) {
-    dsp::RealFftForward(in.data, out.data, fft.setup, fft.area());
-    benchmark::DoNotOptimize(out.data);
-    benchmark::ClobberMemory();
+  dsp::RealFftCreate(&setup, c.order, 2, 0);
+  if (!dsp::UseFftKernel(setup, c.kernel)) {
+    state.SkipWithError("kernel not available");
+    dsp::RealFftDestroy(setup);
+    return;
   }
-}
-
-void OursRealInverse(benchmark::State& state) {
-  const int order = static_cast<int>(state.range(0));
-  const size_t n = size_t{1} << order;
-  OurReal fft(order);
-  Buffer in(n), out(n);
-  const std::vector<double> values = Random(n);
-  std::copy(values.begin(), values.end(), in.data);
-  for (auto _ : state) {
-    dsp::RealFftInverse(in.data, out.data, fft.setup, fft.area());
-    benchmark::DoNotOptimize(out.data);
-    benchmark::ClobberMemory();
-  }
-}
-
-void OursComplexForward(benchmark::State& state) {
-  const int order = static_cast<int>(state.range(0));
-  const size_t n = size_t{1} << order;
-  dsp::ComplexFftSetup* setup = nullptr;
-  dsp::ComplexFftCreate(&setup, order, 2, 0);
   int32_t bytes = 0;
-  dsp::ComplexFftWorkSize(setup, &bytes);
+  dsp::RealFftWorkSize(setup, &bytes);
   std::vector<uint8_t> work(static_cast<size_t>(bytes));
-  Buffer in(2 * n), out(2 * n);
-  const std::vector<double> values = Random(2 * n);
+  uint8_t* area = work.empty() ? nullptr : work.data();
+  bench::AlignedDoubles in(n), out(n);
+  const std::vector<double> values = bench::Random(n);
   std::copy(values.begin(), values.end(), in.data);
-  auto* src = reinterpret_cast<const dsp::Complex*>(in.data);
-  auto* dst = reinterpret_cast<dsp::Complex*>(out.data);
-  for (auto _ : state) {
-    dsp::ComplexFftForward(src, dst, setup, work.empty() ? nullptr : work.data());
+
+  double* fftwReal = fftw_alloc_real(n);
+  fftw_complex* fftwComplex = fftw_alloc_complex(n / 2 + 1);
+  fftw_plan plan = c.inverse ? fftw_plan_dft_c2r_1d(static_cast<int>(n), fftwComplex, fftwReal,
+                                                    FFTW_MEASURE | FFTW_PRESERVE_INPUT)
+                             : fftw_plan_dft_r2c_1d(static_cast<int>(n), fftwReal, fftwComplex,
+                                                    FFTW_MEASURE);
+  // The same values for FFTW (planning overwrote its arrays); a Hermitian spectrum for c2r.
+  std::copy(values.begin(), values.end(), fftwReal);
+  for (size_t k = 0; k <= n / 2; ++k) {
+    fftwComplex[k][0] = values[(2 * k) % n];
+    fftwComplex[k][1] = k == 0 || k == n / 2 ? 0.0 : values[(2 * k + 1) % n];
+  }
+
+  auto ours = [&] {
+    if (c.inverse) {
+      dsp::RealFftInverse(in.data, out.data, setup, area);
+    } else {
+      dsp::RealFftForward(in.data, out.data, setup, area);
+    }
     benchmark::DoNotOptimize(out.data);
     benchmark::ClobberMemory();
-  }
-  dsp::ComplexFftDestroy(setup);
-}
-
-void FftwRealForward(benchmark::State& state) {
-  const int n = 1 << state.range(0);
-  double* in = fftw_alloc_real(static_cast<size_t>(n));
-  fftw_complex* out = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
-  fftw_plan plan = fftw_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
-  const std::vector<double> values = Random(static_cast<size_t>(n));
-  std::copy(values.begin(), values.end(), in);
-  for (auto _ : state) {
+  };
+  auto peer = [&] {
     fftw_execute(plan);
-    benchmark::DoNotOptimize(out);
+    benchmark::DoNotOptimize(fftwReal);
+    benchmark::DoNotOptimize(fftwComplex);
     benchmark::ClobberMemory();
-  }
+  };
+  bench::TimePaired(state, ours, peer);
+
   fftw_destroy_plan(plan);
-  fftw_free(out);
-  fftw_free(in);
+  fftw_free(fftwComplex);
+  fftw_free(fftwReal);
+  dsp::RealFftDestroy(setup);
 }
 
-// FFTW's out-of-place c2r plans overwrite their input by default. Whichever of its two forms is
-// faster serves as the peer: the input-preserving plan (our own semantics), or the default plan
-// restored from a copy before every pass.
-void FftwRealInverse(benchmark::State& state) {
-  const int n = 1 << state.range(0);
-  const size_t bins = static_cast<size_t>(n / 2 + 1);
-  fftw_complex* in = fftw_alloc_complex(bins);
-  fftw_complex* saved = fftw_alloc_complex(bins);
-  double* out = fftw_alloc_real(static_cast<size_t>(n));
-  const bool preserve = state.range(1) != 0;
-  fftw_plan plan = fftw_plan_dft_c2r_1d(
-      n, in, out, preserve ? FFTW_MEASURE | FFTW_PRESERVE_INPUT : FFTW_MEASURE);
-  const std::vector<double> values = Random(2 * bins);
-  std::copy(values.begin(), values.end(), &saved[0][0]);
-  saved[0][1] = 0.0;
-  saved[n / 2][1] = 0.0;
-  std::copy(&saved[0][0], &saved[0][0] + 2 * bins, &in[0][0]);
-  for (auto _ : state) {
-    if (!preserve) std::copy(&saved[0][0], &saved[0][0] + 2 * bins, &in[0][0]);
-    fftw_execute(plan);
-    benchmark::DoNotOptimize(out);
-    benchmark::ClobberMemory();
-  }
-  fftw_destroy_plan(plan);
-  fftw_free(out);
-  fftw_free(saved);
-  fftw_free(in);
+std::string Name(const Case& c) {
+  return std::string(c.inverse ? "RealInverse" : "RealForward") + "/" +
+         dsp::FftKernelName(c.kernel) + "/" + std::to_string(1 << c.order);
 }
 
-void FftwComplexForward(benchmark::State& state) {
-  const int n = 1 << state.range(0);
-  fftw_complex* in = fftw_alloc_complex(static_cast<size_t>(n));
-  fftw_complex* out = fftw_alloc_complex(static_cast<size_t>(n));
-  fftw_plan plan = fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE);
-  const std::vector<double> values = Random(2 * static_cast<size_t>(n));
-  std::copy(values.begin(), values.end(), &in[0][0]);
-  for (auto _ : state) {
-    fftw_execute(plan);
-    benchmark::DoNotOptimize(out);
-    benchmark::ClobberMemory();
-  }
-  fftw_destroy_plan(plan);
-  fftw_free(out);
-  fftw_free(in);
-}
-
-#define BS_FFT_BENCHMARK(function) \
-  BENCHMARK(function)->DenseRange(kFirstOrder, kLastOrder, kOrderStep)->Unit(benchmark::kNanosecond)
-
-BS_FFT_BENCHMARK(OursRealForward);
-BS_FFT_BENCHMARK(FftwRealForward);
-BS_FFT_BENCHMARK(OursRealInverse);
-BENCHMARK(FftwRealInverse)
-    ->ArgsProduct({benchmark::CreateDenseRange(kFirstOrder, kLastOrder, kOrderStep), {0, 1}})
-    ->Unit(benchmark::kNanosecond);
-BS_FFT_BENCHMARK(OursComplexForward);
-BS_FFT_BENCHMARK(FftwComplexForward);
-
-// Collects the medians (or the single runs without repetitions) while printing as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      if (!median && seenMedian_) continue;
-      seenMedian_ = seenMedian_ || median;
-      // With repetitions the run name carries no aggregate suffix; the key is function/order.
-      std::string key = run.run_name.function_name;
-      key += '/';
-      key += run.run_name.args;
-      times_[key] = run.GetAdjustedRealTime();
-    }
-  }
-
-  void PrintRatios() const {
-    std::printf("\ntransform,n,ours_ns,fftw_ns,ours_over_fftw\n");
-    for (const char* transform : {"RealForward", "RealInverse", "ComplexForward"}) {
-      for (int order = kFirstOrder; order <= kLastOrder; order += kOrderStep) {
-        const double ours = Find("Ours", transform, order, "");
-        const double fftw =
-            std::min({Find("Fftw", transform, order, ""), Find("Fftw", transform, order, "/0"),
-                      Find("Fftw", transform, order, "/1")});
-        if (ours == kMissing || fftw == kMissing) continue;
-        std::printf("%s,%d,%.1f,%.1f,%.2f\n", transform, 1 << order, ours, fftw, ours / fftw);
-      }
-    }
-  }
-
- private:
-  static constexpr double kMissing = 1e300;
-
-  double Find(const char* side, const char* transform, int order, const char* variant) const {
-    char key[64];
-    std::snprintf(key, sizeof key, "%s%s/%d%s", side, transform, order, variant);
-    const auto found = times_.find(key);
-    return found == times_.end() ? kMissing : found->second;
-  }
-
-  std::map<std::string, double> times_;
-  bool seenMedian_ = false;
-};
+double Target(int order) { return order == 10 || order == 12 ? 1.0 : 1.5; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const dsp::FftKernelId chosen = dsp::WidestFftKernel();
+  std::vector<Case> cases;
+  for (bool inverse : {false, true}) {
+    for (int order = kFirstOrder; order <= kLastOrder; ++order) cases.push_back({order, inverse, chosen});
+  }
+  for (bool inverse : {false, true}) {
+    for (int order : {10, 12}) {
+      for (int32_t id = 0; id < dsp::FftKernelCount; ++id) {
+        const auto kernel = static_cast<dsp::FftKernelId>(id);
+        if (kernel != chosen && dsp::FftKernelFor(kernel) != nullptr)
+          cases.push_back({order, inverse, kernel});
+      }
+    }
+  }
+  for (const Case& c : cases) {
+    benchmark::RegisterBenchmark(Name(c).c_str(), RealTransform, c)->UseManualTime()->Unit(
+        benchmark::kNanosecond);
+  }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+
+  std::printf("\nSUMMARY\n");
+  for (const Case& c : cases) {
+    const double ours = reporter.Counter(Name(c), "ours_ns");
+    const double peer = reporter.Counter(Name(c), "peer_ns");
+    if (ours <= 0.0 || peer <= 0.0) continue;
+    const double ratio = ours / peer;
+    const bool targeted = c.kernel == chosen;
+    bench::PrintRow(std::string(c.inverse ? "real inverse" : "real forward") + " (" +
+                        dsp::FftKernelName(c.kernel) + ")",
+                    "N = " + std::to_string(1 << c.order), bench::Format("%.0f ns", ours),
+                    bench::Format("%.0f ns", peer), bench::Format("%.2fx FFTW", ratio),
+                    targeted ? bench::Format("<= %.1fx", Target(c.order)) : "",
+                    ratio <= Target(c.order));
+  }
   benchmark::Shutdown();
   return 0;
 }

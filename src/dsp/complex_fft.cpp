@@ -1,7 +1,5 @@
 // Complex transforms of N interleaved Complex values. They work inside the destination and
 // need no work memory at any order, so the work pointer is not used.
-#include <cstring>
-
 #include "dsp/fft_setup.h"
 
 namespace dsp {
@@ -16,14 +14,14 @@ Status Transform(const Complex* src, Complex* dst, const ComplexFftSetup* setup)
   const int32_t n = int32_t{1} << setup->order;
   const auto* from = reinterpret_cast<const double*>(src);
   auto* data = reinterpret_cast<double*>(dst);
+  const FftKernel& kernel = *setup->kernel;
   if (kInverse) {
-    ComplexTransformInverse(setup->plan, from, data);
+    kernel.complexInverse(setup->plan, from, data);
   } else {
-    ComplexTransformForward(setup->plan, from, data);
+    kernel.complexForward(setup->plan, from, data);
   }
   if (kInverse ? setup->inverseScaled : setup->forwardScaled) {
-    const double factor = setup->scaleFactor;
-    for (int32_t i = 0; i < 2 * n; ++i) data[i] *= factor;
+    kernel.scale(setup->scaleFactor, data, 2 * n);
   }
   return StatusOk;
 }

@@ -1,42 +1,55 @@
-// The complex transform inside both set-up kinds: its tables and the kernel over interleaved
-// (re, im) doubles. Internal to src/dsp.
+// Transform kernels: the same transform compiled for several instruction sets. Internal to
+// src/dsp, and the test hook that chooses a kernel.
 //
-// The kernel is a decimation-in-time transform: a first stage of 4-point (or, for odd orders,
-// 8-point) butterflies reads the input in bit-reversed order, then radix-4 stages follow. From
-// the first stage on, the data sit in pair-blocked layout: each group of four doubles holds
-// (re a, re b, im a, im b) of two neighbouring points, so that a radix-4 stage works on two
-// butterflies at once with plain two-lane loops that the compiler turns into SSE2 arithmetic.
-// A last pass restores the interleaved layout where the caller needs it.
+// Every kernel is built from the same source (fft_kernel.cpp, fft_split.cpp) with
+// floating-point contraction off, so each computes every element by the same operations in the
+// same order and gives bit-identical results; they differ only in how many elements one
+// instruction handles. A set-up takes the widest kernel the processor reports when it is
+// created, and keeps it.
 #pragma once
 
 #include <cstdint>
 
+#include "dsp/fft.h"
+#include "dsp/fft_tables.h"
+
 namespace dsp {
 
-// Tables of one complex transform of 2^order points, built into memory the set-up owns.
-struct ComplexPlan {
-  int32_t order;
-  int32_t points;
-  int32_t firstRadix;            // 4, or 8 for odd orders (2 for 2 points, 1 for 1)
-  const int32_t* groupReversed;  // per first-stage butterfly g: g reversed in order - log2 radix
-                                 // bits, the first of its inputs
-  const double* stageTwiddles;   // the radix-4 stages' factors, stage after stage
+struct FftKernel {
+  // dst := the unscaled DFT of the plan's interleaved complex points in src (src may be dst).
+  void (*complexForward)(const ComplexPlan& plan, const double* src, double* dst);
+  void (*complexInverse)(const ComplexPlan& plan, const double* src, double* dst);
+  // The real transforms of 2 plan.points samples (orders 2 and up) through the split table;
+  // scaled as the table says. src may be dst.
+  void (*realForward)(const ComplexPlan& plan, const double* splitTable, const double* src,
+                      double* dst);
+  void (*realInverse)(const ComplexPlan& plan, const double* splitTable, const double* src,
+                      double* dst);
+  // data[i] *= factor for i < count.
+  void (*scale)(double factor, double* data, int32_t count);
 };
 
-// Bytes of table memory a plan of this order needs, a multiple of 64.
-int64_t ComplexPlanTableBytes(int32_t order);
-// Fills plan and its tables; `tables` is 64-byte aligned and ComplexPlanTableBytes long.
-void BuildComplexPlan(ComplexPlan& plan, int32_t order, unsigned char* tables);
+enum FftKernelId : int32_t {
+  FftKernelGeneric = 0,  // scalar instructions only
+  FftKernelSse2 = 1,     // 128-bit vectors
+  FftKernelAvx2 = 2,     // 256-bit vectors
+  FftKernelAvx512 = 3,   // 512-bit vectors (AVX-512F)
+  FftKernelCount = 4,
+};
 
-// dst := the unscaled DFT of the 2^order interleaved complex points of src, with
-// exp(-2 pi i nk/N) (forward) or exp(+2 pi i nk/N) (inverse). src may equal dst.
-void ComplexTransformForward(const ComplexPlan& plan, const double* src, double* dst);
-void ComplexTransformInverse(const ComplexPlan& plan, const double* src, double* dst);
-// The forward transform with its result left in pair-blocked layout: Re X[k] at
-// 4 (k / 2) + k % 2 and Im X[k] two places later, as the real split step reads it.
-void ComplexTransformForwardPairBlocked(const ComplexPlan& plan, const double* src, double* dst);
+// "generic", "sse2", "avx2", "avx512".
+const char* FftKernelName(FftKernelId id);
+// The kernel, or null when this build does not contain it or the processor cannot run it.
+const FftKernel* FftKernelFor(FftKernelId id);
+// The widest kernel this build contains and the processor runs.
+FftKernelId WidestFftKernel();
 
-// cos and sin of 2 pi j / n for 0 <= j < n, n a power of two, to within rounding.
-void UnitCircle(int64_t j, int64_t n, double* cosine, double* sine);
+// Test hook for tests and benchmarks: makes the set-up use the given kernel from now on.
+// Returns false (and changes nothing) when that kernel is not available here.
+bool UseFftKernel(RealFftSetup* setup, FftKernelId id);
+bool UseFftKernel(ComplexFftSetup* setup, FftKernelId id);
+// The kernel a set-up uses.
+FftKernelId FftKernelOf(const RealFftSetup* setup);
+FftKernelId FftKernelOf(const ComplexFftSetup* setup);
 
 }  // namespace dsp

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dsp/allocator.h"
-#include "dsp/fft_split.h"
+#include "dsp/fft_tables.h"
 
 namespace dsp {
 
@@ -73,6 +73,7 @@ Status CreateSetup(FftSetupRecord** out, int32_t kind, int32_t maxOrder, int32_t
                     record->inverseScaled ? record->scaleFactor : 1.0, split);
     record->splitTwiddles = split;
   }
+  record->kernel = FftKernelFor(WidestFftKernel());
   record->workSize = 0;  // the transforms work inside their destination
   record->ownsMemory = 1;
   record->memoryBlock = block;

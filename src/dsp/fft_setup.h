@@ -6,6 +6,7 @@
 
 #include "dsp/fft.h"
 #include "dsp/fft_kernel.h"
+#include "dsp/fft_tables.h"
 
 namespace dsp {
 
@@ -26,6 +27,7 @@ struct FftSetupRecord {
   void* memoryBlock;            // the block released by the destroy operation
   ComplexPlan plan;             // the complex transform (of N/2 points for a real set-up)
   const double* splitTwiddles;  // real set-ups: the factors of the split step
+  const FftKernel* kernel;      // chosen at creation from what the processor runs
 };
 
 struct RealFftSetup : FftSetupRecord {};

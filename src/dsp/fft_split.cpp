@@ -1,14 +1,10 @@
+// The split step between a real transform of N points and the complex transform of N/2 points
+// that computes it, compiled with the kernel (see fft_kernel.cpp).
 #include "dsp/fft_split.h"
 
-#include "dsp/fft_kernel.h"
-
 namespace dsp {
+namespace BS_FFT_KERNEL_NAMESPACE {
 
-// The table holds, for k = 0 .. N/4 - 1 with w = exp(-2 pi i / N), the forward factors
-// (sf / 2) w^k and the inverse factors si conj(w^k), in blocks of eight doubles per pair of bins
-// k = 2p, 2p + 1: (re fwd 2p, re fwd 2p+1, im fwd .., im fwd .., re inv .., re inv .., im inv ..,
-// im inv ..), so that two neighbouring bins load as pairs. Bin 0 needs no factor; its places
-// hold sf (re fwd) and si (re inv) instead.
 namespace {
 
 constexpr int kPairBlock = 8;
@@ -25,32 +21,7 @@ inline double InverseIm(const double* table, int32_t k) { return Factor(table, k
 inline int32_t RePlace(int32_t k) { return 4 * (k >> 1) + (k & 1); }
 inline int32_t ImPlace(int32_t k) { return RePlace(k) + 2; }
 
-int64_t SplitPairs(int32_t order) {
-  const int64_t quarter = (int64_t{1} << order) / 4;
-  return quarter / 2 > 0 ? quarter / 2 : 1;
-}
-
 }  // namespace
-
-int64_t SplitTableBytes(int32_t order) {
-  if (order < 2) return 0;
-  const int64_t bytes = SplitPairs(order) * kPairBlock * static_cast<int64_t>(sizeof(double));
-  return (bytes + 63) / 64 * 64;
-}
-
-void BuildSplitTable(int32_t order, double forwardScale, double inverseScale, double* table) {
-  if (order < 2) return;
-  const int64_t n = int64_t{1} << order;
-  for (int64_t k = 0; k < 2 * SplitPairs(order); ++k) {
-    double c = 0.0, s = 0.0;
-    if (k > 0) UnitCircle(k, n, &c, &s);
-    double* entry = table + kPairBlock * (k >> 1) + (k & 1);
-    entry[0] = k > 0 ? 0.5 * forwardScale * c : forwardScale;
-    entry[2] = -0.5 * forwardScale * s;
-    entry[4] = k > 0 ? inverseScale * c : inverseScale;
-    entry[6] = inverseScale * s;
-  }
-}
 
 // Bins k and half - k come from the same two values a = Z[k] and b = Z[half - k]: with
 // S = a + conj b, D = a - conj b and T = (sf/2) w^k D,
@@ -183,4 +154,5 @@ void SplitInverse(const double* src, double* dst, int32_t half, const double* ta
   dst[half + 1] = -2 * si * mi;
 }
 
+}  // namespace BS_FFT_KERNEL_NAMESPACE
 }  // namespace dsp

@@ -1,16 +1,11 @@
 // The split step between a real transform of N points and the complex transform of N/2 points
-// that computes it. Internal to src/dsp.
+// that computes it; part of each kernel (fft_kernel.cpp). Internal to src/dsp.
 #pragma once
 
 #include <cstdint>
 
 namespace dsp {
-
-// Bytes of the split step's factor table for a real transform of 2^order points (a multiple of
-// 64; 0 for orders below 2, which need no split step).
-int64_t SplitTableBytes(int32_t order);
-// The table for the given forward and inverse scales, which it folds in.
-void BuildSplitTable(int32_t order, double forwardScale, double inverseScale, double* table);
+namespace BS_FFT_KERNEL_NAMESPACE {
 
 // data holds Z, the complex DFT of z[n] = x[2n] + i x[2n+1] over half = N/2 points, in the
 // kernel's pair-blocked layout; afterwards it holds the packed spectrum of x, times the forward
@@ -20,4 +15,5 @@ void SplitForward(double* data, int32_t half, const double* table);
 // packed spectrum in src (which may be dst).
 void SplitInverse(const double* src, double* dst, int32_t half, const double* table);
 
+}  // namespace BS_FFT_KERNEL_NAMESPACE
 }  // namespace dsp

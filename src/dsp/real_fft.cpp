@@ -1,7 +1,6 @@
 // Real transforms: one complex transform of N/2 points plus the split step. They work inside
 // the destination and need no work memory at any order, so the work pointer is not used.
 #include "dsp/fft_setup.h"
-#include "dsp/fft_split.h"
 
 namespace dsp {
 
@@ -36,9 +35,7 @@ Status RealFftForward(const double* src, double* dst, const RealFftSetup* setup,
   if (status != StatusOk) return status;
   const double scale = setup->forwardScaled ? setup->scaleFactor : 1.0;
   if (TransformSmallOrder(src, dst, setup->order, scale)) return StatusOk;
-  const int32_t half = int32_t{1} << (setup->order - 1);
-  ComplexTransformForwardPairBlocked(setup->plan, src, dst);
-  SplitForward(dst, half, setup->splitTwiddles);
+  setup->kernel->realForward(setup->plan, setup->splitTwiddles, src, dst);
   return StatusOk;
 }
 
@@ -51,9 +48,7 @@ Status RealFftInverse(const double* src, double* dst, const RealFftSetup* setup,
   if (status != StatusOk) return status;
   const double scale = setup->inverseScaled ? setup->scaleFactor : 1.0;
   if (TransformSmallOrder(src, dst, setup->order, scale)) return StatusOk;
-  const int32_t half = int32_t{1} << (setup->order - 1);
-  SplitInverse(src, dst, half, setup->splitTwiddles);
-  ComplexTransformInverse(setup->plan, dst, dst);
+  setup->kernel->realInverse(setup->plan, setup->splitTwiddles, src, dst);
   return StatusOk;
 }
 

@@ -1,0 +1,113 @@
+// Every transform kernel this machine runs gives bit for bit the generic kernel's results, for
+// every order from 0 to 20, both directions, scaled either way, in place and out of place.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "support/reference_dft.h"
+#include "dsp/fft.h"
+#include "dsp/fft_kernel.h"
+
+namespace {
+
+using dsp::FftKernelId;
+
+constexpr int32_t kLargestTestedOrder = 20;
+
+std::vector<FftKernelId> RunnableVectorKernels() {
+  std::vector<FftKernelId> kernels;
+  for (int32_t id = dsp::FftKernelSse2; id < dsp::FftKernelCount; ++id) {
+    if (dsp::FftKernelFor(static_cast<FftKernelId>(id)) != nullptr)
+      kernels.push_back(static_cast<FftKernelId>(id));
+  }
+  return kernels;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The four results of one real set-up (forward, inverse, each out of place and in place).
+std::vector<std::vector<double>> RealResults(int32_t order, int32_t scaling, FftKernelId id) {
+  dsp::RealFftSetup* setup = nullptr;
+  EXPECT_EQ(dsp::RealFftCreate(&setup, order, scaling, 0), dsp::StatusOk);
+  EXPECT_TRUE(dsp::UseFftKernel(setup, id));
+  const size_t n = size_t{1} << order;
+  const std::vector<double> x = test_support::RandomValues(n, static_cast<uint32_t>(order + 1));
+  std::vector<std::vector<double>> results(4, std::vector<double>(n));
+  dsp::RealFftForward(x.data(), results[0].data(), setup, nullptr);
+  dsp::RealFftInverse(x.data(), results[1].data(), setup, nullptr);
+  results[2] = x;
+  dsp::RealFftForwardInPlace(results[2].data(), setup, nullptr);
+  results[3] = x;
+  dsp::RealFftInverseInPlace(results[3].data(), setup, nullptr);
+  dsp::RealFftDestroy(setup);
+  return results;
+}
+
+std::vector<std::vector<double>> ComplexResults(int32_t order, int32_t scaling, FftKernelId id) {
+  dsp::ComplexFftSetup* setup = nullptr;
+  EXPECT_EQ(dsp::ComplexFftCreate(&setup, order, scaling, 0), dsp::StatusOk);
+  EXPECT_TRUE(dsp::UseFftKernel(setup, id));
+  const size_t n = size_t{2} << order;
+  const std::vector<double> x = test_support::RandomValues(n, static_cast<uint32_t>(order + 7));
+  std::vector<std::vector<double>> results(4, std::vector<double>(n));
+  auto c = [](std::vector<double>& v) { return reinterpret_cast<dsp::Complex*>(v.data()); };
+  const auto* in = reinterpret_cast<const dsp::Complex*>(x.data());
+  dsp::ComplexFftForward(in, c(results[0]), setup, nullptr);
+  dsp::ComplexFftInverse(in, c(results[1]), setup, nullptr);
+  results[2] = x;
+  dsp::ComplexFftForward(c(results[2]), c(results[2]), setup, nullptr);
+  results[3] = x;
+  dsp::ComplexFftInverse(c(results[3]), c(results[3]), setup, nullptr);
+  dsp::ComplexFftDestroy(setup);
+  return results;
+}
+
+TEST(FftKernels, EveryKernelGivesTheGenericKernelsBits) {
+  const auto kernels = RunnableVectorKernels();
+  const char* forms[4] = {"forward", "inverse", "forward in place", "inverse in place"};
+  for (int32_t order = 0; order <= kLargestTestedOrder; ++order) {
+    for (int32_t scaling : {1, 2}) {
+      const auto real = RealResults(order, scaling, dsp::FftKernelGeneric);
+      const auto complex = ComplexResults(order, scaling, dsp::FftKernelGeneric);
+      for (FftKernelId id : kernels) {
+        const auto realNow = RealResults(order, scaling, id);
+        const auto complexNow = ComplexResults(order, scaling, id);
+        for (size_t f = 0; f < 4; ++f) {
+          EXPECT_TRUE(SameBits(realNow[f], real[f]))
+              << dsp::FftKernelName(id) << " real " << forms[f] << ", order " << order
+              << ", scaling " << scaling;
+          EXPECT_TRUE(SameBits(complexNow[f], complex[f]))
+              << dsp::FftKernelName(id) << " complex " << forms[f] << ", order " << order
+              << ", scaling " << scaling;
+        }
+      }
+    }
+  }
+}
+
+TEST(FftKernels, ASetUpTakesTheWidestKernelTheProcessorRuns) {
+  const FftKernelId widest = dsp::WidestFftKernel();
+  ASSERT_NE(dsp::FftKernelFor(widest), nullptr);
+  for (int32_t id = widest + 1; id < dsp::FftKernelCount; ++id)
+    EXPECT_EQ(dsp::FftKernelFor(static_cast<FftKernelId>(id)), nullptr);
+  dsp::RealFftSetup* real = nullptr;
+  dsp::ComplexFftSetup* complex = nullptr;
+  ASSERT_EQ(dsp::RealFftCreate(&real, 10, 2, 0), dsp::StatusOk);
+  ASSERT_EQ(dsp::ComplexFftCreate(&complex, 9, 2, 0), dsp::StatusOk);
+  EXPECT_EQ(dsp::FftKernelOf(real), widest);
+  EXPECT_EQ(dsp::FftKernelOf(complex), widest);
+  // The generic kernel is always there; the hook switches to it and back.
+  EXPECT_TRUE(dsp::UseFftKernel(real, dsp::FftKernelGeneric));
+  EXPECT_EQ(dsp::FftKernelOf(real), dsp::FftKernelGeneric);
+  EXPECT_TRUE(dsp::UseFftKernel(real, widest));
+  EXPECT_EQ(dsp::FftKernelOf(real), widest);
+  EXPECT_FALSE(dsp::UseFftKernel(real, dsp::FftKernelCount));
+  EXPECT_EQ(dsp::FftKernelOf(real), widest);
+  dsp::RealFftDestroy(real);
+  dsp::ComplexFftDestroy(complex);
+}
+
+}  // namespace
