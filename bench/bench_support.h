@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -42,7 +41,9 @@ inline std::vector<double> Random(size_t count, unsigned seed = 5) {
 // 64-byte aligned doubles, as the plug-in's storage is.
 struct AlignedDoubles {
   explicit AlignedDoubles(size_t count)
-      : data(static_cast<double*>(std::aligned_alloc(64, (count * sizeof(double) + 63) / 64 * 64))) {}
+      : data(
+            static_cast<double*>(std::aligned_alloc(64, (count * sizeof(double) + 63) / 64 * 64))) {
+  }
   ~AlignedDoubles() { std::free(data); }
   AlignedDoubles(const AlignedDoubles&) = delete;
   AlignedDoubles& operator=(const AlignedDoubles&) = delete;
@@ -101,7 +102,7 @@ void TimeAlone(benchmark::State& state, Ours ours) {
 }
 
 // Prints as the console reporter does and keeps, per benchmark name, the counters of its median
-// aggregate (or of its single run when there are no repetitions).
+// aggregate (or of its single run when there are no repetitions), and its time as "real_time".
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -116,6 +117,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
       if (median) medians_.insert(name);
       auto& counters = counters_[name];
       for (const auto& [key, counter] : run.counters) counters[key] = counter.value;
+      counters["real_time"] = run.GetAdjustedRealTime();  // in the benchmark's time unit
     }
   }
 
@@ -132,23 +134,10 @@ class MedianReporter : public benchmark::ConsoleReporter {
   std::set<std::string> medians_;
 };
 
-// The machine's processor, as the summary names it.
-inline std::string CpuModel() {
-  std::ifstream info("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(info, line)) {
-    if (line.rfind("model name", 0) == 0) {
-      const size_t colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(colon + 2);
-    }
-  }
-  return "unknown processor";
-}
-
 // One row of the summary table, in Markdown; rows of all programs form one table in make bench.
 inline void PrintRow(const std::string& what, const std::string& size, const std::string& ours,
-                     const std::string& peer, const std::string& measure,
-                     const std::string& target, bool met) {
+                     const std::string& peer, const std::string& measure, const std::string& target,
+                     bool met) {
   std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", what.c_str(), size.c_str(), ours.c_str(),
               peer.c_str(), measure.c_str(), target.c_str(),
               target.empty() ? "" : (met ? "met" : "MISSED"));

@@ -44,10 +44,10 @@ void RealTransform(benchmark::State& state, Case c) {
 
   double* fftwReal = fftw_alloc_real(n);
   fftw_complex* fftwComplex = fftw_alloc_complex(n / 2 + 1);
-  fftw_plan plan = c.inverse ? fftw_plan_dft_c2r_1d(static_cast<int>(n), fftwComplex, fftwReal,
-                                                    FFTW_MEASURE | FFTW_PRESERVE_INPUT)
-                             : fftw_plan_dft_r2c_1d(static_cast<int>(n), fftwReal, fftwComplex,
-                                                    FFTW_MEASURE);
+  fftw_plan plan =
+      c.inverse ? fftw_plan_dft_c2r_1d(static_cast<int>(n), fftwComplex, fftwReal,
+                                       FFTW_MEASURE | FFTW_PRESERVE_INPUT)
+                : fftw_plan_dft_r2c_1d(static_cast<int>(n), fftwReal, fftwComplex, FFTW_MEASURE);
   // The same values for FFTW (planning overwrote its arrays); a Hermitian spectrum for c2r.
   std::copy(values.begin(), values.end(), fftwReal);
   for (size_t k = 0; k <= n / 2; ++k) {
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   const dsp::FftKernelId chosen = dsp::WidestFftKernel();
   std::vector<Case> cases;
   for (bool inverse : {false, true}) {
-    for (int order = kFirstOrder; order <= kLastOrder; ++order) cases.push_back({order, inverse, chosen});
+    for (int order = kFirstOrder; order <= kLastOrder; ++order)
+      cases.push_back({order, inverse, chosen});
   }
   for (bool inverse : {false, true}) {
     for (int order : {10, 12}) {
@@ -103,8 +104,9 @@ int main(int argc, char** argv) {
     }
   }
   for (const Case& c : cases) {
-    benchmark::RegisterBenchmark(Name(c).c_str(), RealTransform, c)->UseManualTime()->Unit(
-        benchmark::kNanosecond);
+    benchmark::RegisterBenchmark(Name(c).c_str(), RealTransform, c)
+        ->UseManualTime()
+        ->Unit(benchmark::kNanosecond);
   }
   benchmark::Initialize(&argc, argv);
   bench::MedianReporter reporter;

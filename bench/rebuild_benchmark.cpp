@@ -2,15 +2,13 @@
 // working storage of the same final configuration from nothing, timed in the same process:
 //   "Num Mic" 4 -> 64 (rebuilds the pair, lag, microphone and history groups)
 //   "Signal Length" 1024 -> 16384 with a 16384-sample host buffer (block, microphone, history)
-// After the usual Google Benchmark output it prints, from the medians of the repetitions:
-//   change,change_us,full_build_us,change_over_full_build
-#include <benchmark/benchmark.h>
-
+// After the usual Google Benchmark output it prints a summary row per change from the medians
+// of the repetitions.
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "config/construction.h"
 #include "config/property_handlers.h"
 #include "config/storage_for_settings.h"
@@ -78,38 +76,6 @@ void FullBuild(benchmark::State& state, const Change* change) {
   }
 }
 
-// Collects the medians (or the single runs without repetitions) while printing as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      if (!median && seenMedian_) continue;
-      seenMedian_ = seenMedian_ || median;
-      seconds_[run.run_name.function_name] =
-          run.GetAdjustedRealTime() * 1e-6;  // reported in microseconds
-    }
-  }
-
-  void PrintRatios() const {
-    std::printf("\nchange,change_us,full_build_us,change_over_full_build\n");
-    for (const Change& change : kChanges) {
-      const auto ours = seconds_.find(std::string("Change/") + change.name);
-      const auto peer = seconds_.find(std::string("FullBuild/") + change.name);
-      if (ours == seconds_.end() || peer == seconds_.end()) continue;
-      std::printf("%s,%.1f,%.1f,%.2f\n", change.name, ours->second * 1e6, peer->second * 1e6,
-                  ours->second / peer->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-  bool seenMedian_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,9 +90,17 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  std::printf("\nSUMMARY\n");
+  for (const Change& change : kChanges) {
+    const double ours = reporter.Counter(std::string("Change/") + change.name, "real_time");
+    const double peer = reporter.Counter(std::string("FullBuild/") + change.name, "real_time");
+    if (ours <= 0.0 || peer <= 0.0) continue;
+    bench::PrintRow(std::string("setting change ") + change.name, "",
+                    bench::Format("%.0f us", ours), bench::Format("full build %.0f us", peer),
+                    bench::Format("%.2fx the full build", ours / peer), "", true);
+  }
   benchmark::Shutdown();
   return 0;
 }

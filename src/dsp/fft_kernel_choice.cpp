@@ -4,8 +4,8 @@
 
 namespace dsp {
 
-#define BS_DECLARE_KERNEL(space) \
-  namespace space {              \
+#define BS_DECLARE_KERNEL(space)  \
+  namespace space {               \
   extern const FftKernel kKernel; \
   }
 BS_DECLARE_KERNEL(fft_generic)
