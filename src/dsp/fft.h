@@ -10,10 +10,13 @@
 // Hermitian spectrum, so with code 2 it undoes the forward transform.
 //
 // Every transform checks the set-up, then the pointers, and writes nothing when it fails. Source
-// and destination may be the same array; otherwise the source is left unchanged. The transforms
-// work inside the destination: they need no work memory at any order, the work-size operations
-// report 0, `work` may be null and is not used, and no transform allocates. Set-ups are
-// read-only after creation: transforms with separate destinations may share one.
+// and destination may be the same array; otherwise the source is left unchanged. Real orders up
+// to 11 and complex orders up to 10 need no work memory (the work-size operations report 0 and
+// `work` is not used): they work in the destination and a 16 KB area on the stack. Larger orders
+// need a work area of the reported size (8 N bytes for real, 16 N for complex transforms, plus
+// 64 for the alignment); with a null `work` the transform allocates a temporary one for the call
+// and returns -9, writing nothing, when it cannot. Set-ups are read-only after creation:
+// transforms with separate destinations and work areas may share one.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +33,8 @@ struct ComplexFftSetup;
 // scaling not 1, 2, 4 or 8 -16; order > 27 -15; no memory -9 (nothing kept). hint is stored
 // and has no effect.
 Status RealFftCreate(RealFftSetup** out, int32_t order, int32_t scaling, int32_t hint);
-// *bytes := the work area a real transform with this set-up needs: 0, or the need plus 64
-// (always 0 here). Checks: setup or bytes null -8, wrong kind -17.
+// *bytes := the work area a real transform with this set-up needs: 0, or the need plus 64.
+// Checks: setup or bytes null -8, wrong kind -17.
 Status RealFftWorkSize(const RealFftSetup* setup, int32_t* bytes);
 // Invalidates the set-up and releases its memory; a destroyed set-up gives -17.
 Status RealFftDestroy(RealFftSetup* setup);

@@ -1,10 +1,11 @@
-// The transform kernel: the complex transform over the plan's tables and the scaling pass. This
-// file is compiled once per kernel (generic, and each vector instruction set the build offers),
-// each time into its own namespace; see fft_kernel.h.
+// The transform kernel: the complex passes, the split step of the real transforms and the
+// scaling pass. This file is compiled once per kernel (generic, and each vector instruction set
+// the build offers), each time into its own namespace with its own lane types (fft_lanes.h);
+// see fft_kernel.h.
 #include <cstring>
-#include <utility>
 
 #include "dsp/fft_kernel.h"
+#include "dsp/fft_lanes.h"
 #include "dsp/fft_split.h"
 
 namespace dsp {
@@ -12,301 +13,148 @@ namespace BS_FFT_KERNEL_NAMESPACE {
 
 namespace {
 
-// 2-point first stage (2 points only), output in pair-blocked layout.
-void FirstStageRadix2(const double* src, double* dst) {
-  const double ar = src[0], ai = src[1], br = src[2], bi = src[3];
-  dst[0] = ar + br;
-  dst[1] = ar - br;
-  dst[2] = ai + bi;
-  dst[3] = ai - bi;
+// The 4-point DFT of a0..a3 (forward: X1 = d02 - i d13, X3 = d02 + i d13; the inverse swaps the
+// signs of i).
+template <typename L, bool kInverse>
+inline void Butterfly4(L a0, L a1, L a2, L a3, L* b) {
+  const L s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, d13 = a1 - a3;
+  const L rot = TimesMinusI<L, kInverse>(d13);
+  b[0] = s02 + s13;
+  b[1] = d02 + rot;
+  b[2] = s02 - s13;
+  b[3] = d02 - rot;
 }
 
-// One 4-point butterfly of the first stage on the points first + m stride (m = 0..3) of src;
-// its 4 results go to out in pair-blocked layout.
+// Butterflies j .. j + L::kComplex - 1 of a radix-4 pass over sub-transforms of length ns, all
+// within one group (the same j / ns): inputs j + r q, factors w^(r k) from the pass's three
+// runs (none when ns is 1), outputs at out + r ns.
+template <typename L, bool kInverse>
+inline void Radix4Lanes(const double* x, double* y, int64_t j, int64_t q, int64_t out, int64_t ns,
+                        const double* tw, int64_t k) {
+  L a1 = L::Load(x + 2 * (j + q));
+  L a2 = L::Load(x + 2 * (j + 2 * q));
+  L a3 = L::Load(x + 2 * (j + 3 * q));
+  if (ns > 1) {
+    a1 = Rotate<L, kInverse>(a1, L::Load(tw + 2 * k));
+    a2 = Rotate<L, kInverse>(a2, L::Load(tw + 2 * (ns + k)));
+    a3 = Rotate<L, kInverse>(a3, L::Load(tw + 2 * (2 * ns + k)));
+  }
+  L b[4];
+  Butterfly4<L, kInverse>(L::Load(x + 2 * j), a1, a2, a3, b);
+  for (int r = 0; r < 4; ++r) L::Store(y + 2 * (out + r * ns), b[r]);
+}
+
+// The pass with the vectors of type L, where ns is a multiple of their width.
+template <typename L, bool kInverse>
+inline void Radix4Groups(const double* x, double* y, int64_t points, int64_t ns,
+                         const double* tw) {
+  const int64_t q = points / 4;
+  for (int64_t g = 0; g < q / ns; ++g) {
+    for (int64_t k = 0; k < ns; k += L::kComplex) {
+      Radix4Lanes<L, kInverse>(x, y, g * ns + k, q, 4 * g * ns + k, ns, tw, k);
+    }
+  }
+}
+
+// y := one radix-4 pass of the self-sorting transform over x: for j < q = points / 4, with
+// k = j mod ns, the 4-point DFT of x[j + r q] w^(r k) goes to y[4 ns (j / ns) + k + r ns].
 template <bool kInverse>
-inline void Radix4Butterfly(const double* src, int64_t first, int64_t stride, double* out) {
-  const double* x0 = src + 2 * first;
-  const double* x1 = x0 + 2 * stride;
-  const double* x2 = x1 + 2 * stride;
-  const double* x3 = x2 + 2 * stride;
-  const double s02r = x0[0] + x2[0], s02i = x0[1] + x2[1];
-  const double d02r = x0[0] - x2[0], d02i = x0[1] - x2[1];
-  const double s13r = x1[0] + x3[0], s13i = x1[1] + x3[1];
-  const double d13r = x1[0] - x3[0], d13i = x1[1] - x3[1];
-  // Forward: X1 = d02 - i d13, X3 = d02 + i d13; the inverse swaps the signs of i.
-  const double rotr = kInverse ? -d13i : d13i;
-  const double roti = kInverse ? d13r : -d13r;
-  out[0] = s02r + s13r;  // re X0
-  out[1] = d02r + rotr;  // re X1
-  out[2] = s02i + s13i;  // im X0
-  out[3] = d02i + roti;  // im X1
-  out[4] = s02r - s13r;  // re X2
-  out[5] = d02r - rotr;  // re X3
-  out[6] = s02i - s13i;  // im X2
-  out[7] = d02i - roti;  // im X3
+void Radix4Pass(const double* x, double* y, int64_t points, int64_t ns, const double* tw) {
+  constexpr int kWide = Wide::kComplex;
+  const int64_t q = points / 4;
+  if (ns >= kWide) {
+    Radix4Groups<Wide, kInverse>(x, y, points, ns, tw);
+  } else if (q >= kWide) {
+    // ns = 1: the outputs of neighbouring butterflies lie next to each other, four apart;
+    // transposing the four result vectors turns them into contiguous runs.
+    for (int64_t j = 0; j < q; j += kWide) {
+      Wide b[4], o[4];
+      Butterfly4<Wide, kInverse>(Wide::Load(x + 2 * j), Wide::Load(x + 2 * (j + q)),
+                                 Wide::Load(x + 2 * (j + 2 * q)), Wide::Load(x + 2 * (j + 3 * q)),
+                                 b);
+      Wide::Transpose4(b, o);
+      for (int t = 0; t < 4; ++t) Wide::Store(y + 2 * (4 * j + t * kWide), o[t]);
+    }
+  } else {
+    Radix4Groups<One, kInverse>(x, y, points, ns, tw);
+  }
 }
 
-// One 8-point butterfly: two 4-point transforms of the even and odd inputs, combined with the
-// eighth roots of unity; 16 doubles out in pair-blocked layout.
+template <typename L, bool kInverse>
+inline void Radix2Lanes(const double* x, double* y, int64_t j, int64_t q, const double* tw) {
+  const L a0 = L::Load(x + 2 * j);
+  const L a1 = Rotate<L, kInverse>(L::Load(x + 2 * (j + q)), L::Load(tw + 2 * j));
+  L::Store(y + 2 * j, a0 + a1);
+  L::Store(y + 2 * (j + q), a0 - a1);
+}
+
+// The last pass of odd orders, over sub-transforms of length ns = points / 2.
 template <bool kInverse>
-inline void Radix8Butterfly(const double* src, int64_t first, int64_t stride, double* out) {
-  constexpr double kHalfRoot = 0.70710678118654752440;  // sqrt(1/2)
-  double xr[8], xi[8];
-  for (int m = 0; m < 8; ++m) {
-    const double* x = src + 2 * (first + m * stride);
-    xr[m] = x[0];
-    xi[m] = x[1];
-  }
-  // E = DFT4 of x0, x2, x4, x6 and O = DFT4 of x1, x3, x5, x7.
-  double er[4], ei[4], odr[4], odi[4];
-  for (int half = 0; half < 2; ++half) {
-    const double* ar = xr + half;
-    const double* ai = xi + half;
-    const double s02r = ar[0] + ar[4], s02i = ai[0] + ai[4];
-    const double d02r = ar[0] - ar[4], d02i = ai[0] - ai[4];
-    const double s13r = ar[2] + ar[6], s13i = ai[2] + ai[6];
-    const double d13r = ar[2] - ar[6], d13i = ai[2] - ai[6];
-    const double rotr = kInverse ? -d13i : d13i;
-    const double roti = kInverse ? d13r : -d13r;
-    double* yr = half == 0 ? er : odr;
-    double* yi = half == 0 ? ei : odi;
-    yr[0] = s02r + s13r;
-    yi[0] = s02i + s13i;
-    yr[1] = d02r + rotr;
-    yi[1] = d02i + roti;
-    yr[2] = s02r - s13r;
-    yi[2] = s02i - s13i;
-    yr[3] = d02r - rotr;
-    yi[3] = d02i - roti;
-  }
-  // t_k = w8^k O_k with w8 = exp(-i pi/4) (forward) or exp(+i pi/4) (inverse).
-  double tr[4], ti[4];
-  tr[0] = odr[0];
-  ti[0] = odi[0];
-  if (kInverse) {
-    tr[1] = kHalfRoot * (odr[1] - odi[1]);
-    ti[1] = kHalfRoot * (odr[1] + odi[1]);
-    tr[2] = -odi[2];
-    ti[2] = odr[2];
-    tr[3] = -kHalfRoot * (odr[3] + odi[3]);
-    ti[3] = kHalfRoot * (odr[3] - odi[3]);
-  } else {
-    tr[1] = kHalfRoot * (odr[1] + odi[1]);
-    ti[1] = kHalfRoot * (odi[1] - odr[1]);
-    tr[2] = odi[2];
-    ti[2] = -odr[2];
-    tr[3] = kHalfRoot * (odi[3] - odr[3]);
-    ti[3] = -kHalfRoot * (odr[3] + odi[3]);
-  }
-  for (int k = 0; k < 4; k += 2) {
-    // Blocks (X k, X k+1) and (X k+4, X k+5).
-    double* low = out + 2 * k;
-    double* high = out + 2 * k + 8;
-    low[0] = er[k] + tr[k];
-    low[1] = er[k + 1] + tr[k + 1];
-    low[2] = ei[k] + ti[k];
-    low[3] = ei[k + 1] + ti[k + 1];
-    high[0] = er[k] - tr[k];
-    high[1] = er[k + 1] - tr[k + 1];
-    high[2] = ei[k] - ti[k];
-    high[3] = ei[k + 1] - ti[k + 1];
-  }
+void Radix2Pass(const double* x, double* y, int64_t points, const double* tw) {
+  const int64_t q = points / 2;
+  int64_t j = 0;
+  for (; j + Wide::kComplex <= q; j += Wide::kComplex) Radix2Lanes<Wide, kInverse>(x, y, j, q, tw);
+  for (; j < q; ++j) Radix2Lanes<One, kInverse>(x, y, j, q, tw);
 }
 
-template <bool kInverse, int kRadix>
-inline void FirstButterfly(const double* src, int64_t first, int64_t stride, double* out) {
-  if constexpr (kRadix == 8) {
-    Radix8Butterfly<kInverse>(src, first, stride, out);
-  } else {
-    Radix4Butterfly<kInverse>(src, first, stride, out);
-  }
+int32_t PassCount(const ComplexPlan& plan) { return plan.radix4Passes + plan.radix2Pass; }
+
+// The pass that writes into `last` when the passes alternate between `last` and `other`.
+double* FirstTarget(const ComplexPlan& plan, double* last, double* other) {
+  return (PassCount(plan) - 1) % 2 == 0 ? last : other;
 }
 
-// First stage into a separate dst: butterfly g reads the points groupReversed[g] + m N/radix of
-// src, which is the bit-reversed order, and writes the points radix g .. radix g + radix - 1.
-template <bool kInverse, int kRadix>
-void FirstStageGather(const ComplexPlan& plan, const double* src, double* dst) {
-  const int64_t groups = plan.points / kRadix;
-  for (int64_t g = 0; g < groups; ++g) {
-    FirstButterfly<kInverse, kRadix>(src, plan.groupReversed[g], groups, dst + 2 * kRadix * g);
-  }
-}
-
-// First stage in place. With b = log2 radix, split a point's index into its top b bits, middle
-// bits and low b bits: the butterflies whose results have middle bits `mid` read exactly the
-// points whose middle bits are reverse(mid), so the butterflies of mid and reverse(mid) together
-// read and write the same places. They run into a small buffer that is then copied back.
-template <bool kInverse, int kRadix>
-void FirstStageInPlace(const ComplexPlan& plan, double* data) {
-  constexpr int32_t kBits = kRadix == 8 ? 3 : 2;
-  constexpr int32_t kBlock = 2 * kRadix;  // doubles of one butterfly's results
-  const int64_t groups = plan.points / kRadix;
-  const int32_t midBits = plan.order - 2 * kBits;
-  if (midBits < 0) {
-    // Fewer than radix^2 points: gather from a copy.
-    double copy[kRadix * kRadix];
-    std::memcpy(copy, data, sizeof(double) * 2 * static_cast<size_t>(plan.points));
-    FirstStageGather<kInverse, kRadix>(plan, copy, data);
+// The passes from `in` into `last`, alternating with `other` (both hold 2 points doubles). When
+// `in` is the buffer the first pass would write, it is first copied into the other one.
+template <bool kInverse>
+void Passes(const ComplexPlan& plan, const double* in, double* last, double* other) {
+  const int64_t points = plan.points;
+  const size_t bytes = sizeof(double) * 2 * static_cast<size_t>(points);
+  if (PassCount(plan) == 0) {
+    if (in != last) std::memmove(last, in, bytes);
     return;
   }
-  double buffer[2 * kRadix * kBlock];
-  const int64_t mids = int64_t{1} << midBits;
-  for (int64_t mid = 0; mid < mids; ++mid) {
-    const int64_t mirror = plan.groupReversed[mid] >> kBits;  // reverse(mid) in midBits bits
-    if (mirror < mid) continue;
-    const int sets = mirror == mid ? 1 : 2;
-    for (int set = 0; set < sets; ++set) {
-      const int64_t middle = set == 0 ? mid : mirror;
-      for (int64_t top = 0; top < kRadix; ++top) {
-        const int64_t g = (top << midBits) | middle;
-        FirstButterfly<kInverse, kRadix>(data, plan.groupReversed[g], groups,
-                                         buffer + (set * kRadix + top) * kBlock);
-      }
-    }
-    for (int set = 0; set < sets; ++set) {
-      const int64_t middle = set == 0 ? mid : mirror;
-      for (int64_t top = 0; top < kRadix; ++top) {
-        const int64_t g = (top << midBits) | middle;
-        std::memcpy(data + kBlock * g, buffer + (set * kRadix + top) * kBlock,
-                    sizeof(double) * kBlock);
-      }
-    }
+  double* target = FirstTarget(plan, last, other);
+  double* spare = target == last ? other : last;
+  if (in == target) {
+    std::memcpy(spare, in, bytes);
+    in = spare;
   }
-}
-
-// The butterflies j and j + 1 of a radix-4 stage: inputs at q0..q3 + j (pair-blocked, each
-// block of four doubles (re j, re j+1, im j, im j+1)), factors w for the quarters 1, 2, 3 as
-// w^2j, w^j, w^3j. Both lanes run the same arithmetic, which the compiler pairs into SSE2
-// instructions.
-template <bool kInverse>
-inline void Radix4Pair(double* __restrict q0, double* __restrict q1, double* __restrict q2,
-                       double* __restrict q3, const double* __restrict w) {
-  double x0r[2], x0i[2], t1r[2], t1i[2], t2r[2], t2i[2], t3r[2], t3i[2];
-  for (int lane = 0; lane < 2; ++lane) {
-    const double wa = w[lane], wb = kInverse ? -w[2 + lane] : w[2 + lane];
-    const double wc = w[4 + lane], wd = kInverse ? -w[6 + lane] : w[6 + lane];
-    const double we = w[8 + lane], wf = kInverse ? -w[10 + lane] : w[10 + lane];
-    x0r[lane] = q0[lane];
-    x0i[lane] = q0[2 + lane];
-    const double ar = q1[lane], ai = q1[2 + lane];  // sub-transform 2: w^2j
-    const double br = q2[lane], bi = q2[2 + lane];  // sub-transform 1: w^j
-    const double cr = q3[lane], ci = q3[2 + lane];  // sub-transform 3: w^3j
-    t2r[lane] = ar * wa - ai * wb;
-    t2i[lane] = ar * wb + ai * wa;
-    t1r[lane] = br * wc - bi * wd;
-    t1i[lane] = br * wd + bi * wc;
-    t3r[lane] = cr * we - ci * wf;
-    t3i[lane] = cr * wf + ci * we;
+  const double* tw = plan.twiddles;
+  int64_t ns = 1;
+  for (int32_t p = 0; p < plan.radix4Passes; ++p) {
+    Radix4Pass<kInverse>(in, target, points, ns, tw);
+    if (ns > 1) tw += 6 * ns;
+    in = target;
+    target = target == last ? other : last;
+    ns *= 4;
   }
-  for (int lane = 0; lane < 2; ++lane) {
-    const double s02r = x0r[lane] + t2r[lane], s02i = x0i[lane] + t2i[lane];
-    const double d02r = x0r[lane] - t2r[lane], d02i = x0i[lane] - t2i[lane];
-    const double s13r = t1r[lane] + t3r[lane], s13i = t1i[lane] + t3i[lane];
-    const double d13r = t1r[lane] - t3r[lane], d13i = t1i[lane] - t3i[lane];
-    const double rotr = kInverse ? -d13i : d13i;
-    const double roti = kInverse ? d13r : -d13r;
-    const int re = lane;
-    const int im = 2 + lane;
-    q0[re] = s02r + s13r;
-    q0[im] = s02i + s13i;
-    q2[re] = s02r - s13r;
-    q2[im] = s02i - s13i;
-    q1[re] = d02r + rotr;
-    q1[im] = d02i + roti;
-    q3[re] = d02r - rotr;
-    q3[im] = d02i - roti;
-  }
+  if (plan.radix2Pass != 0) Radix2Pass<kInverse>(in, target, points, tw);
 }
 
-// All butterflies of one group: `pairs` pairs along the four quarters q0..q3, which never
-// overlap (restrict lets the compiler vectorise without run-time overlap checks).
-template <bool kInverse>
-void Radix4Group(double* __restrict q0, double* __restrict q1, double* __restrict q2,
-                 double* __restrict q3, const double* __restrict w, int32_t pairs) {
-  for (int32_t p = 0; p < pairs; ++p) {
-    Radix4Pair<kInverse>(q0 + 4 * p, q1 + 4 * p, q2 + 4 * p, q3 + 4 * p, w + 12 * p);
-  }
+void ComplexForward(const ComplexPlan& plan, const double* src, double* dst, double* scratch) {
+  Passes<false>(plan, src, dst, scratch);
 }
 
-// One radix-4 stage of quarter span `quarter` (>= 4) on pair-blocked data.
-template <bool kInverse>
-void Radix4Stage(double* data, int32_t points, int32_t quarter, const double* twiddles) {
-  const int32_t span = 2 * quarter;  // doubles per quarter
-  for (int32_t group = 0; group < points; group += 4 * quarter) {
-    double* q0 = data + 2 * static_cast<int64_t>(group);
-    Radix4Group<kInverse>(q0, q0 + span, q0 + 2 * span, q0 + 3 * span, twiddles, quarter / 2);
-  }
+void ComplexInverse(const ComplexPlan& plan, const double* src, double* dst, double* scratch) {
+  Passes<true>(plan, src, dst, scratch);
 }
 
-// Pair-blocked (re a, re b, im a, im b) back to interleaved (re a, im a, re b, im b).
-void Interleave(double* data, int32_t points) {
-  for (int32_t p = 0; p < points; p += 2) std::swap(data[2 * p + 1], data[2 * p + 2]);
-}
-
-template <bool kInverse>
-void FirstStage(const ComplexPlan& plan, const double* src, double* dst) {
-  switch (plan.firstRadix) {
-    case 1:
-      dst[0] = src[0];
-      dst[1] = src[1];
-      break;
-    case 2: FirstStageRadix2(src, dst); break;
-    case 4:
-      if (src == dst) {
-        FirstStageInPlace<kInverse, 4>(plan, dst);
-      } else {
-        FirstStageGather<kInverse, 4>(plan, src, dst);
-      }
-      break;
-    default:
-      if (src == dst) {
-        FirstStageInPlace<kInverse, 8>(plan, dst);
-      } else {
-        FirstStageGather<kInverse, 8>(plan, src, dst);
-      }
-      break;
-  }
-}
-
-// The radix-4 stages after the first stage, then (when asked) the interleaved layout again. A
-// separate pass for the layout costs less than storing the last stage interleaved.
-template <bool kInverse, bool kInterleaveOutput>
-void LaterStages(const ComplexPlan& plan, double* dst) {
-  const int32_t points = plan.points;
-  if (points == 1) return;
-  const double* twiddles = plan.stageTwiddles;
-  for (int32_t quarter = plan.firstRadix; 4 * quarter <= points; quarter *= 4) {
-    Radix4Stage<kInverse>(dst, points, quarter, twiddles);
-    twiddles += 6 * quarter;
-  }
-  if (kInterleaveOutput) Interleave(dst, points);
-}
-
-template <bool kInverse, bool kInterleaveOutput>
-void Transform(const ComplexPlan& plan, const double* src, double* dst) {
-  FirstStage<kInverse>(plan, src, dst);
-  LaterStages<kInverse, kInterleaveOutput>(plan, dst);
-}
-
-void ComplexForward(const ComplexPlan& plan, const double* src, double* dst) {
-  Transform<false, true>(plan, src, dst);
-}
-
-void ComplexInverse(const ComplexPlan& plan, const double* src, double* dst) {
-  Transform<true, true>(plan, src, dst);
-}
-
-// The complex transform of N/2 points leaves its result pair-blocked, as the split step reads it.
+// The complex transform of N/2 points ends in the scratch buffer, from which the split step
+// writes the packed spectrum.
 void RealForward(const ComplexPlan& plan, const double* splitTable, const double* src,
-                 double* dst) {
-  Transform<false, false>(plan, src, dst);
-  SplitForward(dst, plan.points, splitTable);
+                 double* dst, double* scratch) {
+  Passes<false>(plan, src, scratch, dst);
+  SplitForward(scratch, dst, plan.points, splitTable);
 }
 
+// The split step writes into the buffer the first pass does not, unless that is the source.
 void RealInverse(const ComplexPlan& plan, const double* splitTable, const double* src,
-                 double* dst) {
-  SplitInverse(src, dst, plan.points, splitTable);
-  Transform<true, true>(plan, dst, dst);
+                 double* dst, double* scratch) {
+  double* first = FirstTarget(plan, dst, scratch) == dst ? scratch : dst;
+  if (first == src) first = scratch;
+  SplitInverse(src, first, plan.points, splitTable);
+  Passes<true>(plan, first, dst, scratch);
 }
 
 void Scale(double factor, double* data, int32_t count) {

@@ -15,16 +15,19 @@
 
 namespace dsp {
 
+// scratch: 2 plan.points doubles of the caller's, apart from src and dst.
 struct FftKernel {
   // dst := the unscaled DFT of the plan's interleaved complex points in src (src may be dst).
-  void (*complexForward)(const ComplexPlan& plan, const double* src, double* dst);
-  void (*complexInverse)(const ComplexPlan& plan, const double* src, double* dst);
+  void (*complexForward)(const ComplexPlan& plan, const double* src, double* dst,
+                         double* scratch);
+  void (*complexInverse)(const ComplexPlan& plan, const double* src, double* dst,
+                         double* scratch);
   // The real transforms of 2 plan.points samples (orders 2 and up) through the split table;
   // scaled as the table says. src may be dst.
   void (*realForward)(const ComplexPlan& plan, const double* splitTable, const double* src,
-                      double* dst);
+                      double* dst, double* scratch);
   void (*realInverse)(const ComplexPlan& plan, const double* splitTable, const double* src,
-                      double* dst);
+                      double* dst, double* scratch);
   // data[i] *= factor for i < count.
   void (*scale)(double factor, double* data, int32_t count);
 };

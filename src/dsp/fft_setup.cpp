@@ -74,12 +74,34 @@ Status CreateSetup(FftSetupRecord** out, int32_t kind, int32_t maxOrder, int32_t
     record->splitTwiddles = split;
   }
   record->kernel = FftKernelFor(WidestFftKernel());
-  record->workSize = 0;  // the transforms work inside their destination
+  // Beyond the stack area a transform needs work memory for its second buffer.
+  const int64_t scratchDoubles = planOrder >= 0 ? 2 * (int64_t{1} << planOrder) : 0;
+  record->workSize = scratchDoubles > kStackScratchDoubles
+                         ? static_cast<int32_t>(scratchDoubles * static_cast<int64_t>(sizeof(double)))
+                         : 0;
   record->ownsMemory = 1;
   record->memoryBlock = block;
   *out = record;
   return StatusOk;
 }
+
+}  // namespace
+
+TransformScratch::TransformScratch(const FftSetupRecord* setup, uint8_t* work) {
+  if (setup->workSize == 0) {
+    scratch_ = stack_;
+  } else if (work != nullptr) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(work);
+    scratch_ = reinterpret_cast<double*>(work + ((64 - address % 64) % 64));
+  } else {
+    temporary_ = AlignedAlloc(setup->workSize);
+    scratch_ = static_cast<double*>(temporary_);
+  }
+}
+
+TransformScratch::~TransformScratch() { AlignedFree(temporary_); }
+
+namespace {
 
 Status WorkSize(const FftSetupRecord* setup, int32_t kind, int32_t* bytes) {
   if (setup == nullptr || bytes == nullptr) return StatusNullPointer;

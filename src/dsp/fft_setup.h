@@ -33,4 +33,25 @@ struct FftSetupRecord {
 struct RealFftSetup : FftSetupRecord {};
 struct ComplexFftSetup : FftSetupRecord {};
 
+// Doubles of scratch a transform finds on the stack: enough for real orders up to 11 and
+// complex orders up to 10, which therefore need no work memory.
+inline constexpr int32_t kStackScratchDoubles = 2048;
+
+// The scratch buffer of one transform call (2 plan.points doubles): the stack area when it is
+// large enough, else the caller's work area rounded up to 64 bytes, else a temporary block
+// allocated for the call and released with this object. Null when that allocation fails.
+class TransformScratch {
+ public:
+  TransformScratch(const FftSetupRecord* setup, uint8_t* work);
+  ~TransformScratch();
+  TransformScratch(const TransformScratch&) = delete;
+  TransformScratch& operator=(const TransformScratch&) = delete;
+  double* get() const { return scratch_; }
+
+ private:
+  alignas(64) double stack_[kStackScratchDoubles];
+  double* scratch_ = nullptr;
+  void* temporary_ = nullptr;
+};
+
 }  // namespace dsp

@@ -35,112 +35,68 @@ namespace {
 
 constexpr int64_t RoundUp64(int64_t bytes) { return (bytes + 63) / 64 * 64; }
 
-int32_t FirstRadix(int32_t order) {
-  if (order <= 1) return order == 0 ? 1 : 2;
-  return order % 2 == 1 ? 8 : 4;
-}
-
-int32_t RadixBits(int32_t radix) { return radix == 8 ? 3 : radix == 4 ? 2 : radix == 2 ? 1 : 0; }
-
-// Doubles of twiddle table for all radix-4 stages: 12 per pair of butterflies, i.e. 6 per
-// quarter span, summed over the stages. The first radix-4 stage combines sub-transforms of the
-// first stage's length.
 int64_t TwiddleDoubles(int32_t order) {
   const int64_t points = int64_t{1} << order;
   int64_t total = 0;
-  for (int64_t quarter = FirstRadix(order); 4 * quarter <= points; quarter *= 4) {
-    total += 6 * quarter;
-  }
+  for (int64_t ns = 4; 4 * ns <= points; ns *= 4) total += 6 * ns;  // radix-4 passes, Ns > 1
+  if (order % 2 == 1) total += points;                                // radix-2 pass
   return total;
-}
-
-int64_t GroupCount(int32_t order) { return (int64_t{1} << order) / FirstRadix(order); }
-
-int64_t ReverseBits(int64_t value, int32_t bits) {
-  int64_t r = 0;
-  for (int32_t bit = 0; bit < bits; ++bit) r |= ((value >> bit) & 1) << (bits - 1 - bit);
-  return r;
-}
-
-int64_t GroupTableBytes(int32_t order) {
-  return RoundUp64(GroupCount(order) * static_cast<int64_t>(sizeof(int32_t)));
 }
 
 }  // namespace
 
 int64_t ComplexPlanTableBytes(int32_t order) {
-  return GroupTableBytes(order) +
-         RoundUp64(TwiddleDoubles(order) * static_cast<int64_t>(sizeof(double)));
+  return RoundUp64(TwiddleDoubles(order) * static_cast<int64_t>(sizeof(double)));
 }
 
 void BuildComplexPlan(ComplexPlan& plan, int32_t order, unsigned char* tables) {
   plan.order = order;
   plan.points = int32_t{1} << order;
-  plan.firstRadix = FirstRadix(order);
-
-  const int64_t groups = GroupCount(order);
-  const int32_t groupBits = order - RadixBits(plan.firstRadix);
-  auto* groupReversed = reinterpret_cast<int32_t*>(tables);
-  for (int64_t g = 0; g < groups; ++g) {
-    groupReversed[g] = static_cast<int32_t>(ReverseBits(g, groupBits));
-  }
-  plan.groupReversed = groupReversed;
-
-  // Per stage of quarter span L and per pair of butterflies j, j + 1: the factors for the
-  // inputs at j + L (w^2j), j + 2L (w^j) and j + 3L (w^3j), w = exp(-2 pi i / 4L), each as
-  // (re j, re j+1, im j, im j+1).
-  auto* twiddles = reinterpret_cast<double*>(tables + GroupTableBytes(order));
-  plan.stageTwiddles = twiddles;
-  double* out = twiddles;
-  for (int64_t quarter = plan.firstRadix; 4 * quarter <= plan.points; quarter *= 4) {
-    for (int64_t j = 0; j < quarter; j += 2) {
-      const int64_t multiples[3] = {2, 1, 3};
-      for (int64_t m : multiples) {
-        for (int64_t lane = 0; lane < 2; ++lane) {
-          double c, s;
-          UnitCircle(m * (j + lane), 4 * quarter, &c, &s);
-          out[lane] = c;
-          out[2 + lane] = -s;
-        }
-        out += 4;
+  plan.radix4Passes = order / 2;
+  plan.radix2Pass = order % 2;
+  auto* out = reinterpret_cast<double*>(tables);
+  plan.twiddles = out;
+  for (int64_t ns = 4; 4 * ns <= plan.points; ns *= 4) {
+    for (int64_t r = 1; r <= 3; ++r) {
+      for (int64_t k = 0; k < ns; ++k) {
+        double c, s;
+        UnitCircle(r * k, 4 * ns, &c, &s);
+        *out++ = c;
+        *out++ = -s;
       }
+    }
+  }
+  if (plan.radix2Pass != 0) {
+    for (int64_t k = 0; k < plan.points / 2; ++k) {
+      double c, s;
+      UnitCircle(k, plan.points, &c, &s);
+      *out++ = c;
+      *out++ = -s;
     }
   }
 }
 
-// The table holds, for k = 0 .. N/4 - 1 with w = exp(-2 pi i / N), the forward factors
-// (sf / 2) w^k and the inverse factors si conj(w^k), in blocks of eight doubles per pair of bins
-// k = 2p, 2p + 1: (re fwd 2p, re fwd 2p+1, im fwd .., im fwd .., re inv .., re inv .., im inv ..,
-// im inv ..), so that two neighbouring bins load as pairs. Bin 0 needs no factor; its places
-// hold sf (re fwd) and si (re inv) instead.
-namespace {
-
-constexpr int kPairBlock = 8;
-
-int64_t SplitPairs(int32_t order) {
-  const int64_t quarter = (int64_t{1} << order) / 4;
-  return quarter / 2 > 0 ? quarter / 2 : 1;
-}
-
-}  // namespace
-
 int64_t SplitTableBytes(int32_t order) {
   if (order < 2) return 0;
-  const int64_t bytes = SplitPairs(order) * kPairBlock * static_cast<int64_t>(sizeof(double));
-  return (bytes + 63) / 64 * 64;
+  const int64_t points = int64_t{1} << (order - 1);
+  return RoundUp64((2 + 4 * (points / 2 + 1)) * static_cast<int64_t>(sizeof(double)));
 }
 
 void BuildSplitTable(int32_t order, double forwardScale, double inverseScale, double* table) {
   if (order < 2) return;
   const int64_t n = int64_t{1} << order;
-  for (int64_t k = 0; k < 2 * SplitPairs(order); ++k) {
-    double c = 0.0, s = 0.0;
-    if (k > 0) UnitCircle(k, n, &c, &s);
-    double* entry = table + kPairBlock * (k >> 1) + (k & 1);
-    entry[0] = k > 0 ? 0.5 * forwardScale * c : forwardScale;
-    entry[2] = -0.5 * forwardScale * s;
-    entry[4] = k > 0 ? inverseScale * c : inverseScale;
-    entry[6] = inverseScale * s;
+  const int32_t points = static_cast<int32_t>(n / 2);
+  table[0] = forwardScale;
+  table[1] = inverseScale;
+  double* forward = table + 2;
+  double* inverse = table + 2 + 2 * (points / 2 + 1);
+  for (int64_t k = 0; k <= points / 2; ++k) {
+    double c, s;
+    UnitCircle(k, n, &c, &s);
+    forward[2 * k] = 0.5 * forwardScale * c;
+    forward[2 * k + 1] = -0.5 * forwardScale * s;
+    inverse[2 * k] = inverseScale * c;
+    inverse[2 * k + 1] = inverseScale * s;
   }
 }
 

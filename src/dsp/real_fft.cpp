@@ -1,5 +1,5 @@
-// Real transforms: one complex transform of N/2 points plus the split step. They work inside
-// the destination and need no work memory at any order, so the work pointer is not used.
+// Real transforms: one complex transform of N/2 points plus the split step, between the
+// destination and a scratch buffer (TransformScratch).
 #include "dsp/fft_setup.h"
 
 namespace dsp {
@@ -30,12 +30,14 @@ bool TransformSmallOrder(const double* src, double* dst, int32_t order, double s
 
 }  // namespace
 
-Status RealFftForward(const double* src, double* dst, const RealFftSetup* setup, uint8_t*) {
+Status RealFftForward(const double* src, double* dst, const RealFftSetup* setup, uint8_t* work) {
   const Status status = Check(src, dst, setup);
   if (status != StatusOk) return status;
   const double scale = setup->forwardScaled ? setup->scaleFactor : 1.0;
   if (TransformSmallOrder(src, dst, setup->order, scale)) return StatusOk;
-  setup->kernel->realForward(setup->plan, setup->splitTwiddles, src, dst);
+  const TransformScratch scratch(setup, work);
+  if (scratch.get() == nullptr) return StatusNoMemory;
+  setup->kernel->realForward(setup->plan, setup->splitTwiddles, src, dst, scratch.get());
   return StatusOk;
 }
 
@@ -43,12 +45,14 @@ Status RealFftForwardInPlace(double* srcDst, const RealFftSetup* setup, uint8_t*
   return RealFftForward(srcDst, srcDst, setup, work);
 }
 
-Status RealFftInverse(const double* src, double* dst, const RealFftSetup* setup, uint8_t*) {
+Status RealFftInverse(const double* src, double* dst, const RealFftSetup* setup, uint8_t* work) {
   const Status status = Check(src, dst, setup);
   if (status != StatusOk) return status;
   const double scale = setup->inverseScaled ? setup->scaleFactor : 1.0;
   if (TransformSmallOrder(src, dst, setup->order, scale)) return StatusOk;
-  setup->kernel->realInverse(setup->plan, setup->splitTwiddles, src, dst);
+  const TransformScratch scratch(setup, work);
+  if (scratch.get() == nullptr) return StatusNoMemory;
+  setup->kernel->realInverse(setup->plan, setup->splitTwiddles, src, dst, scratch.get());
   return StatusOk;
 }
 

@@ -177,30 +177,63 @@ TEST(Fft, InPlaceEqualsTwoArraysAndLeavesTheSourceAlone) {
   }
 }
 
-// The transforms work inside their destination: no work memory at any order, and no
-// allocation during a transform, with or without a work pointer.
-TEST(Fft, NeedNoWorkMemoryAndAllocateNothing) {
-  for (int32_t order : {0, 1, 2, 5, 6, 11, 12, 16, 20}) {
+// Real orders up to 11 and complex orders up to 10 need no work memory; larger ones report
+// their need. With the work area given, no transform allocates; with a null one it takes a
+// temporary block for the call (and gives the same results), or returns -9 and writes nothing
+// when it cannot get one.
+TEST(Fft, WorkMemoryBeyondTheSmallOrdersAndNoAllocationWithIt) {
+  for (int32_t order : {0, 1, 2, 5, 6, 10, 11, 12, 16, 20}) {
     const size_t n = size_t{1} << order;
     RealSetup r(order);
     ComplexSetup c(order);
-    EXPECT_EQ(r.work.size(), 0u) << order;
-    EXPECT_EQ(c.work.size(), 0u) << order;
+    EXPECT_EQ(r.work.size(), order <= 11 ? 0u : 8 * n + 64) << order;
+    EXPECT_EQ(c.work.size(), order <= 10 ? 0u : 16 * n + 64) << order;
     const std::vector<double> block = RandomValues(n, 51 + order);
     const std::vector<dsp::Complex> vector = RandomComplex(n, 61 + order);
-    std::vector<double> out(n), copy = block;
-    std::vector<dsp::Complex> spectrum(n), copyVector = vector;
-    uint8_t spare[64];
-    TestAllocator counter;
-    for (uint8_t* work : {static_cast<uint8_t*>(nullptr), spare}) {
-      EXPECT_EQ(dsp::RealFftForward(block.data(), out.data(), r.setup, work), 0);
-      EXPECT_EQ(dsp::RealFftInverse(block.data(), out.data(), r.setup, work), 0);
-      EXPECT_EQ(dsp::RealFftForwardInPlace(copy.data(), r.setup, work), 0);
-      EXPECT_EQ(dsp::RealFftInverseInPlace(copy.data(), r.setup, work), 0);
-      EXPECT_EQ(dsp::ComplexFftForward(vector.data(), spectrum.data(), c.setup, work), 0);
-      EXPECT_EQ(dsp::ComplexFftInverse(copyVector.data(), copyVector.data(), c.setup, work), 0);
+    std::vector<std::vector<double>> given(4, std::vector<double>(n));
+    std::vector<std::vector<dsp::Complex>> givenComplex(2, std::vector<dsp::Complex>(n));
+    {
+      TestAllocator counter;
+      EXPECT_EQ(dsp::RealFftForward(block.data(), given[0].data(), r.setup, r.area()), 0);
+      EXPECT_EQ(dsp::RealFftInverse(block.data(), given[1].data(), r.setup, r.area()), 0);
+      given[2] = block;
+      EXPECT_EQ(dsp::RealFftForwardInPlace(given[2].data(), r.setup, r.area()), 0);
+      given[3] = block;
+      EXPECT_EQ(dsp::RealFftInverseInPlace(given[3].data(), r.setup, r.area()), 0);
+      EXPECT_EQ(dsp::ComplexFftForward(vector.data(), givenComplex[0].data(), c.setup, c.area()),
+                0);
+      givenComplex[1] = vector;
+      EXPECT_EQ(dsp::ComplexFftInverse(givenComplex[1].data(), givenComplex[1].data(), c.setup,
+                                       c.area()),
+                0);
+      EXPECT_EQ(counter.requests(), 0) << order;
     }
-    EXPECT_EQ(counter.requests(), 0) << order;
+    std::vector<double> out(n);
+    std::vector<dsp::Complex> spectrum(n);
+    {
+      TestAllocator counter;
+      EXPECT_EQ(dsp::RealFftForward(block.data(), out.data(), r.setup, nullptr), 0);
+      EXPECT_EQ(out, given[0]) << order;
+      EXPECT_EQ(dsp::ComplexFftForward(vector.data(), spectrum.data(), c.setup, nullptr), 0);
+      EXPECT_EQ(std::memcmp(spectrum.data(), givenComplex[0].data(), n * sizeof(dsp::Complex)), 0)
+          << order;
+      EXPECT_EQ(counter.requests(), (order > 11 ? 1 : 0) + (order > 10 ? 1 : 0)) << order;
+      EXPECT_EQ(counter.liveBlocks(), 0) << order;
+    }
+    if (order > 10) {
+      TestAllocator failing;
+      failing.FailEveryRequest();
+      std::vector<dsp::Complex> untouched(n, dsp::Complex{kCanary, kCanary});
+      EXPECT_EQ(dsp::ComplexFftForward(vector.data(), untouched.data(), c.setup, nullptr),
+                dsp::StatusNoMemory);
+      EXPECT_EQ(untouched[n - 1].re, kCanary);
+      if (order > 11) {
+        std::vector<double> canaries(n, kCanary);
+        EXPECT_EQ(dsp::RealFftInverse(block.data(), canaries.data(), r.setup, nullptr),
+                  dsp::StatusNoMemory);
+        EXPECT_EQ(canaries, std::vector<double>(n, kCanary));
+      }
+    }
   }
 }
 
@@ -293,7 +326,7 @@ TEST(FftSetupRecord, HoldsTheDocumentedFields) {
       EXPECT_EQ(r->forwardScaled, c.forwardScaled) << c.scaling;
       EXPECT_EQ(r->inverseScaled, c.inverseScaled) << c.scaling;
       EXPECT_EQ(r->scaleFactor, c.factor) << c.scaling;
-      EXPECT_EQ(r->workSize, 0);
+      EXPECT_EQ(r->workSize, 0);  // orders up to 10 need no work memory
       EXPECT_EQ(r->ownsMemory, 1);
       EXPECT_EQ(r->memoryBlock, static_cast<const void*>(r));
       EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % 64, 0u);
