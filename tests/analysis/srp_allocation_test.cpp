@@ -23,6 +23,9 @@ void* CountedAllocate(size_t bytes) {
 
 }  // namespace
 
+// The replacements allocate with malloc; GCC, inlining a default-new call site into a replaced
+// delete, takes the pair for a mismatch, so that warning is off for this file's replacements.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t bytes) {
   ++allocations;
   if (void* p = std::malloc(bytes ? bytes : 1)) return p;
