@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -11,10 +10,10 @@
 #include "command_errors.h"
 #include "command_line.h"
 #include "commands.h"
-#include "option_values.h"
 #include "direction_plot.h"
 #include "direction_table.h"
 #include "interruption.h"
+#include "option_values.h"
 #include "plugin_session.h"
 #include "progress_bar.h"
 #include "safe_output.h"
@@ -25,17 +24,59 @@
 namespace bearingscan {
 namespace {
 
-class AudioSource : public FrameSource {
+// What the analysis read of a recording, beside what the plug-in reported about it.
+struct InputStats {
+  double rms = 0.0;  // of the finite samples of the microphones used, full scale 1.0
+  int64_t nonFiniteSamples = 0;
+  std::vector<int64_t> nonFiniteBlocks;  // the blocks holding any, ascending
+};
+
+// The recording as the analysis reads it: the microphones' samples watched on the way (their
+// level, the NaN or infinite ones and the blocks they fall in), then scaled by the gain.
+class RecordingSource : public FrameSource {
  public:
-  explicit AudioSource(AudioReader& reader) : reader_(reader) {}
+  RecordingSource(AudioReader& reader, int32_t mics, int32_t blockLength, double gain)
+      : reader_(reader), mics_(mics), blockLength_(blockLength), gain_(gain) {}
   int32_t channels() const override { return reader_.channels(); }
   int64_t frames() const override { return reader_.frames(); }
   size_t Read(size_t count, std::vector<double>& interleaved) override {
-    return reader_.Read(count, interleaved);
+    const size_t got = reader_.Read(count, interleaved);
+    const size_t channels = static_cast<size_t>(reader_.channels());
+    for (size_t t = 0; t < got; ++t) {
+      for (size_t m = 0; m < static_cast<size_t>(mics_); ++m) {
+        const double x = interleaved[t * channels + m];
+        if (std::isfinite(x)) {
+          sumOfSquares_ += x * x;
+          ++finite_;
+          continue;
+        }
+        ++stats_.nonFiniteSamples;
+        const int64_t block = (position_ + static_cast<int64_t>(t)) / blockLength_;
+        if (stats_.nonFiniteBlocks.empty() || stats_.nonFiniteBlocks.back() != block)
+          stats_.nonFiniteBlocks.push_back(block);
+      }
+    }
+    position_ += static_cast<int64_t>(got);
+    if (gain_ != 1.0) {
+      for (double& x : interleaved) x *= gain_;
+    }
+    return got;
+  }
+  InputStats stats() const {
+    InputStats s = stats_;
+    s.rms = finite_ > 0 ? std::sqrt(sumOfSquares_ / static_cast<double>(finite_)) : 0.0;
+    return s;
   }
 
  private:
   AudioReader& reader_;
+  int32_t mics_;
+  int64_t blockLength_;
+  double gain_;
+  int64_t position_ = 0;
+  double sumOfSquares_ = 0.0;
+  int64_t finite_ = 0;
+  InputStats stats_;
 };
 
 std::string Extension(const std::string& path) {
@@ -101,28 +142,34 @@ std::vector<Recording> OpenRecordings(const AnalyzeRequest& r) {
   return readers;
 }
 
+struct RecordingAnalysis {
+  Analysis analysis;
+  InputStats input;
+};
+
 // The plug-in over one recording, as its host would run it; or srp, beside the plug-in.
-Analysis AnalyseRecording(const AnalyzeRequest& r, const Recording& recording,
-                          const DeferredInterruption& interruption, SrpMapRecord* map) {
+RecordingAnalysis AnalyseRecording(const AnalyzeRequest& r, const Recording& recording,
+                                   const DeferredInterruption& interruption, SrpMapRecord* map) {
   AudioReader& reader = *recording.reader;
+  const double gain = std::pow(10.0, r.gainDb / 20.0);
+  const double seconds = r.quiet || reader.frames() < 0
+                             ? 0.0
+                             : static_cast<double>(reader.frames()) / reader.sampleRate();
+  ProgressBar bar(seconds);
+  const Progress progress = [&](int64_t done, int64_t total) { bar.Update(done, total); };
+  RecordingAnalysis result;
   if (recording.srp) {
-    AudioSource source(reader);
-    ProgressBar bar(r.quiet || reader.frames() < 0
-                        ? 0.0
-                        : static_cast<double>(reader.frames()) / reader.sampleRate());
-    return RunSrpAnalysis(
-        source, *recording.srp, [&](int64_t done, int64_t total) { bar.Update(done, total); }, map);
+    RecordingSource source(reader, recording.srp->mics, recording.srp->blockLength, gain);
+    result.analysis = RunSrpAnalysis(source, *recording.srp, progress, map);
+    result.input = source.stats();
+    return result;
   }
   PluginSession session(r.plugin, reader.sampleRate(), r.options.buffer, r.options.fullScale);
-  session.Apply(r.options, reader.channels());
-  session.SetGain(std::pow(10.0, r.gainDb / 20.0));
-  AudioSource source(reader);
-  const double seconds =
-      reader.frames() < 0 ? 0.0 : static_cast<double>(reader.frames()) / reader.sampleRate();
-  ProgressBar bar(r.quiet ? 0.0 : seconds);
-  return session.Run(
-      source, [&](int64_t done, int64_t total) { bar.Update(done, total); },
-      [&] { return interruption.requested(); });
+  const AppliedSettings s = session.Apply(r.options, reader.channels());
+  RecordingSource source(reader, s.numMics, s.blockLength, gain);
+  result.analysis = session.Run(source, progress, [&] { return interruption.requested(); });
+  result.input = source.stats();
+  return result;
 }
 
 // The direction text holds numbers separated by " | ", or the plug-in's warning.
@@ -149,46 +196,52 @@ std::string LevelText(double rms) {
 
 // Failures (the plug-in could not analyse the recording) throw; what a user should know about
 // the result is a warning.
-void CheckAnalysis(const AnalyzeRequest& r, const AudioReader& reader, const Analysis& a) {
+void CheckAnalysis(const AnalyzeRequest& r, const AudioReader& reader, const Analysis& a,
+                   const InputStats& input) {
   const std::string& name = reader.name();
   if (!IsSrp(r) && !IsDirectionText(a.directionText))
     throw InputError("the plug-in reports \"" + a.directionText + "\" for " + name +
                      " instead of directions");
-  if (a.frames.empty()) {
+  const int64_t blocks = static_cast<int64_t>(a.frames.size());
+  if (blocks == 0) {
     throw InputError("no block of " + name + " could be analysed: it holds " +
                      std::to_string(a.framesRead) + " frames, fewer than one block of " +
                      std::to_string(a.settings.blockLength));
   }
-  if (a.nonFiniteBlocks == static_cast<int64_t>(a.frames.size())) {
+  // Blocks past the last row (a partial one at the end) hold no row to spoil.
+  const int64_t spoilt =
+      std::lower_bound(input.nonFiniteBlocks.begin(), input.nonFiniteBlocks.end(), blocks) -
+      input.nonFiniteBlocks.begin();
+  if (spoilt == blocks) {
     throw InputError("no block of " + name + " could be analysed: every block holds NaN or " +
-                     "infinite samples (" + std::to_string(a.nonFiniteSamples) + " in all)");
+                     "infinite samples (" + std::to_string(input.nonFiniteSamples) + " in all)");
   }
   std::vector<std::string> damage = reader.damageAtEnd();
-  if (a.nonFiniteSamples > 0) {
-    damage.push_back(name + " holds " + std::to_string(a.nonFiniteSamples) +
-                     " NaN or infinite samples, in " + std::to_string(a.nonFiniteBlocks) + " of " +
-                     std::to_string(a.frames.size()) + " blocks");
+  if (input.nonFiniteSamples > 0) {
+    damage.push_back(name + " holds " + std::to_string(input.nonFiniteSamples) +
+                     " NaN or infinite samples, in " + std::to_string(spoilt) + " of " +
+                     std::to_string(blocks) + " blocks");
   }
   ReportDamage(damage, r.strict);
 
   // The activity detector found (almost) nothing: the table is mostly or wholly empty.
-  const int64_t blocks = static_cast<int64_t>(a.frames.size());
   if (a.changedBlocks * 10 < blocks) {
     std::string advice;
-    if (a.settings.smoothing == 0.0) {
+    if (!IsSrp(r) && a.settings.smoothing == 0.0) {
       advice = "--smoothing 0 keeps the first direction forever";
-    } else if (!(a.inputRms > 0.0)) {
+    } else if (!(input.rms > 0.0)) {
       advice = "the recording is silent";
     } else {
-      const double levelDb = 20.0 * std::log10(a.inputRms);
+      const double levelDb = 20.0 * std::log10(input.rms);
       const int gain = static_cast<int>(std::lround(kSuggestedLevelDb - levelDb));
-      advice = "the plug-in's activity detector needs a source above about " +
-               std::to_string(static_cast<int>(kDetectorLevelDb)) + " dBFS RMS: try " +
-               (gain > 0 ? "--gain " + std::to_string(gain) + ", or " : std::string()) +
-               "another --block";
+      const std::string raise = gain > 0 ? "--gain " + std::to_string(gain) + ", or " : "";
+      advice = IsSrp(r) ? "try " + raise + "another --band"
+                        : "the plug-in's activity detector needs a source above about " +
+                              std::to_string(static_cast<int>(kDetectorLevelDb)) +
+                              " dBFS RMS: try " + raise + "another --block";
     }
     Warn(name + ": only " + std::to_string(a.changedBlocks) + " of " + std::to_string(blocks) +
-         " blocks changed the directions (input level " + LevelText(a.inputRms) +
+         " blocks changed the directions (input level " + LevelText(input.rms) +
          (r.gainDb != 0.0 ? ", before --gain" : "") + "); " + advice);
   }
 }
@@ -264,11 +317,12 @@ int RunAnalyze(const AnalyzeRequest& r) {
   SrpMapRecord map;
   for (size_t i = 0; i < readers.size() && !interruption.requested(); ++i) {
     const AudioReader& reader = *readers[i].reader;
-    Analysis analysis =
+    RecordingAnalysis done =
         AnalyseRecording(r, readers[i], interruption, r.srp.plotMap.empty() ? nullptr : &map);
+    Analysis& analysis = done.analysis;
     // An interrupted run keeps what it has; judging it would judge a part.
     if (!analysis.stopped && !interruption.requested()) {
-      CheckAnalysis(r, reader, analysis);
+      CheckAnalysis(r, reader, analysis, done.input);
       if (readers[i].srp && !r.quiet)
         std::fprintf(stderr, "bearingscan: %s\n", SrpDescription(*readers[i].srp).c_str());
       if (!r.quiet) PrintSummary(reader, analysis, readers.size() > 1);

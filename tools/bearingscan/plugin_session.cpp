@@ -198,31 +198,15 @@ Analysis PluginSession::Run(FrameSource& source, const Progress& progress,
   const int64_t total = source.frames();
 
   std::vector<double> interleaved;
-  std::vector<uint8_t> blockNonFinite(static_cast<size_t>(perBuffer));
-  double sumOfSquares = 0.0;
-  int64_t finiteCount = 0;
   while (total < 0 || result.framesRead < total) {
     const size_t got = source.Read(buffer, interleaved);
     if (got == 0) break;
-    std::fill(blockNonFinite.begin(), blockNonFinite.end(), 0);
-    const double* doa = ProcessBuffer([&](int32_t m, size_t t) {
-      const double x = interleaved[t * channels + static_cast<size_t>(m)];
-      if (std::isfinite(x)) {
-        sumOfSquares += x * x;
-        finiteCount += t < got ? 1 : 0;
-      } else {
-        ++result.nonFiniteSamples;
-        blockNonFinite[std::min(t / blockLength, blockNonFinite.size() - 1)] = 1;
-      }
-      return x * gain_;
-    });
+    const double* doa = ProcessBuffer(
+        [&](int32_t m, size_t t) { return interleaved[t * channels + static_cast<size_t>(m)]; });
     // Only blocks lying wholly within what was read get a row.
     const int32_t whole =
         static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(perBuffer), got / blockLength));
-    for (int32_t g = 0; g < whole; ++g) {
-      AppendFrame(result, doa + 4 * g);
-      result.nonFiniteBlocks += blockNonFinite[static_cast<size_t>(g)];
-    }
+    for (int32_t g = 0; g < whole; ++g) AppendFrame(result, doa + 4 * g);
     result.sourceDirection.push_back(SourceDirection());
     result.framesRead += static_cast<int64_t>(got);
     if (progress)
@@ -233,8 +217,6 @@ Analysis PluginSession::Run(FrameSource& source, const Progress& progress,
       break;
     }
   }
-  result.inputRms =
-      finiteCount > 0 ? std::sqrt(sumOfSquares / static_cast<double>(finiteCount)) : 0.0;
   result.directionText = DirectionText();
   return result;
 }

@@ -75,10 +75,7 @@ struct Analysis {
   std::vector<double> sourceDirection;  // the "Source Direction" pin after each buffer
   std::string directionText;            // the direction text after the last buffer
   int64_t framesRead = 0;               // sample frames read from the source
-  int64_t nonFiniteSamples = 0;         // NaN or infinite samples among the microphones used
-  int64_t nonFiniteBlocks = 0;          // analysis blocks holding any of them
-  double inputRms = 0.0;  // of the finite samples of the microphones used, full scale 1.0
-  bool stopped = false;   // the stop request ended the run before the end of the source
+  bool stopped = false;  // the stop request ended the run before the end of the source
 };
 
 // Appends one frame of four slots from the DOA pin: it changed the directions when a reported
@@ -110,9 +107,6 @@ class PluginSession {
   // and reads every setting back.
   AppliedSettings Apply(const AnalysisOptions& options, int32_t channels);
   AppliedSettings ReadSettings();
-
-  // Scales every sample by this factor before it reaches the plug-in in Run (1 by default).
-  void SetGain(double factor) { gain_ = factor; }
 
   // Runs the source through Process, one host buffer at a time, zero-padding the last one, and
   // returns a frame for every analysis block that lies wholly within the source. `stop` is asked
@@ -163,7 +157,6 @@ class PluginSession {
   int32_t hostBuffer_;
   double fullScale_;
   AppliedSettings streaming_;  // the settings Start read back
-  double gain_ = 1.0;
 };
 
 // Where the plug-in library is by default: beside the running executable.
