@@ -14,10 +14,19 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Starting a track is cheaper than leaving a peak unused, so free slots are always filled;
 // sharing is dearer than a peak of one's own a few degrees farther away.
 constexpr double kMissCost = kSrpGateDegrees;
+// A tracked slot may still take a peak beyond the gate when it has nothing better: its output
+// follows the peaks (the median votes single outliers down) while its track coasts.
+constexpr double kFarCost = kMissCost + 1.0;
 constexpr double kUnusedCost = 5.0;
 constexpr double kStartCost = 4.0;
 constexpr double kShareCost = 3.0;
+// The fastest a track is believed to move, in degrees per block: faster apparent motion is a
+// jump between peaks, not a source moving.
+constexpr double kMaxRate = 1.0;
 constexpr int32_t kNone = -1;
+// Tracks share a peak only when it lies this close to each of their predictions: merged
+// sources lie within the main lobe of one another.
+constexpr double kShareDegrees = 8.0;
 
 // Insertion sort: the arrays here hold at most four entries.
 template <typename T, typename Less>
@@ -59,8 +68,13 @@ double SrpPostFilter::Predicted(const Slot& slot) const {
   const int32_t newest = (slot.trailNext + kTrail - 1) % kTrail;
   if (slot.trailCount < 2) return slot.trail[newest];
   const int32_t oldest = (slot.trailNext + kTrail - slot.trailCount) % kTrail;
-  const double rate = (slot.trail[newest] - slot.trail[oldest]) / (slot.trailCount - 1);
+  const double rate = std::clamp((slot.trail[newest] - slot.trail[oldest]) / (slot.trailCount - 1),
+                                 -kMaxRate, kMaxRate);
   return slot.trail[newest] + rate;
+}
+
+bool SrpPostFilter::IsFar(const Slot& slot, double x) const {
+  return std::fabs(x - Predicted(slot)) > kSrpGateDegrees;
 }
 
 void SrpPostFilter::Follow(Slot& slot, double position) {
@@ -77,7 +91,7 @@ void SrpPostFilter::Assign(const double* raw, int32_t count, int32_t* peakOf) co
     const double predicted = slot_[s].tracked ? Predicted(slot_[s]) : 0.0;
     for (int32_t i = 0; i < count; ++i) {
       const double d = std::fabs(raw[i] - predicted);
-      distance[s][i] = d <= kSrpGateDegrees ? d : kInfinity;
+      distance[s][i] = d <= kSrpGateDegrees ? d : kFarCost;
     }
   }
   int32_t cases = 1;
@@ -87,7 +101,7 @@ void SrpPostFilter::Assign(const double* raw, int32_t count, int32_t* peakOf) co
   for (int32_t c = 0; c < cases; ++c) {
     int32_t code = c;
     int32_t users[kSrpMaxSources] = {0, 0, 0, 0};
-    bool freeSlotShares = false;
+    bool badShare = false;
     double total = 0.0;
     for (int32_t s = 0; s < slots_; ++s) {
       const int32_t i = code % (count + 1) - 1;
@@ -100,12 +114,14 @@ void SrpPostFilter::Assign(const double* raw, int32_t count, int32_t* peakOf) co
       total += slot_[s].tracked ? distance[s][i] : kStartCost;
       if (users[i]++ > 0) total += kShareCost;
     }
+    // A shared peak lies close to the prediction of every track on it.
     for (int32_t s = 0; s < slots_; ++s) {
-      if (!slot_[s].tracked && choice[s] != kNone && users[choice[s]] > 1) freeSlotShares = true;
+      if (choice[s] == kNone || users[choice[s]] < 2) continue;
+      if (!slot_[s].tracked || distance[s][choice[s]] > kShareDegrees) badShare = true;
     }
     for (int32_t i = 0; i < count; ++i)
       if (users[i] == 0) total += kUnusedCost;
-    if (!freeSlotShares && total < best) {
+    if (!badShare && total < best) {
       best = total;
       std::copy(choice, choice + slots_, peakOf);
     }
@@ -136,16 +152,19 @@ void SrpPostFilter::Update(const double* raw, int32_t count) {
     const double x = peakOf[s] == kNone ? kNaN : raw[peakOf[s]];
     if (!slot.tracked) {
       if (!std::isnan(x)) {
-        slot = Slot{};
         slot.tracked = true;
-        std::fill(slot.history, slot.history + 3, kNaN);
+        slot.missed = 0;
+        slot.trailCount = 0;
         Follow(slot, x);
       }
-    } else if (std::isnan(x) || users[peakOf[s]] > 1) {
-      // Without a peak of its own the track coasts on its prediction.
+    } else if (std::isnan(x) || users[peakOf[s]] > 1 || IsFar(slot, x)) {
+      // Without a peak of its own near its prediction the track coasts; it is lost after
+      // loseAfter blocks without one at all or with far ones only.
+      const bool shared = !std::isnan(x) && !IsFar(slot, x);
       Follow(slot, Predicted(slot));
-      if (std::isnan(x) && ++slot.missed >= loseAfter_) slot.tracked = false;
-      if (!std::isnan(x)) slot.missed = 0;
+      if (!shared && ++slot.missed >= loseAfter_) slot.tracked = false;
+      if (shared) slot.missed = 0;
+
     } else {
       Follow(slot, x);
       slot.missed = 0;

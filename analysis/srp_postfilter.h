@@ -4,13 +4,16 @@
 //
 // Each slot follows one source. A slot with a track predicts where its source is now (its
 // position moved on at the track's rate of change over about the last second), and the
-// block's peaks go to the slots whose predictions they match best, within kSrpGateDegrees.
-// Two tracks may share one peak when their sources have merged into it: both report it,
+// block's peaks go to the slots whose predictions they match best, within kSrpGateDegrees
+// (a slot left with none takes a farther peak for its output while its track coasts).
+// Two tracks may share one peak when their sources have merged into it (within a few
+// degrees of the prediction of each): both report it,
 // while each track coasts on its prediction, so that sources keep their slots when they cross.
 // A peak far from every track starts a new one in a free slot, free slots filling in ascending
-// order of direction. A slot that gets no peak reads "no direction" (NaN) for that block and
-// loses its track after `loseAfterBlocks` such blocks in a row. A slot's output is the median
-// of its last three raw directions (the mean of two when only two exist).
+// order of direction. A slot that gets no peak reads "no direction"
+// (NaN) for that block; it loses its track after `loseAfterBlocks` blocks in a row without a peak
+// near its prediction, and then starts a new one at the next peak it gets. A slot's output is the
+// median of its last three raw directions (the mean of two when only two exist).
 
 #include <cstdint>
 
@@ -47,12 +50,15 @@ class SrpPostFilter {
   double Predicted(const Slot& slot) const;
   void Assign(const double* raw, int32_t count, int32_t* peakOf) const;
   void Follow(Slot& slot, double position);
+  bool IsFar(const Slot& slot, double x) const;
 
   int32_t slots_;
   int32_t loseAfter_;
   int32_t trailLength_;
   Slot slot_[kSrpMaxSources];
   double output_[kSrpMaxSources];
+  double candidate_ = 0.0;       // direction of the latest peak nobody took
+  int32_t candidateBlocks_ = 0;  // active blocks in a row it was seen near there
 };
 
 }  // namespace analysis

@@ -65,18 +65,20 @@ TEST(SrpPostFilter, MedianOfThreeVotesDownOneOutlier) {
   EXPECT_DOUBLE_EQ(seen[5], 10.3);  // median of 25, 10.1, 10.3
 }
 
-TEST(SrpPostFilter, AFarPeakStartsATrackOnlyOnceTheOldOneIsLost) {
+TEST(SrpPostFilter, AJumpBeyondTheGateIsFollowedOnceItLasts) {
+  // One slot, its track at -40; then the peaks jump to 50, far beyond the gate. The output
+  // follows by the median (one block late), the old track coasts and is lost after three
+  // blocks, and a new one starts at 50: a peak at 52 is then close to it, not far.
   analysis::SrpPostFilter filter(1, 3);
-  double raw = -40.0;
-  for (int32_t i = 0; i < 3; ++i) filter.Update(&raw, 1);
-  raw = 50.0;  // beyond the gate of the -40 track
-  filter.Update(&raw, 1);
-  EXPECT_TRUE(std::isnan(filter.output()[0]));
-  filter.Update(&raw, 1);
-  filter.Update(&raw, 1);  // third block without a peak near -40: the track is lost
-  EXPECT_TRUE(std::isnan(filter.output()[0]));
-  filter.Update(&raw, 1);
-  EXPECT_EQ(filter.output()[0], 50.0);  // a new track, its history started afresh
+  std::vector<double> seen;
+  for (double raw : {-40.0, -40.0, -40.0, 50.0, 50.0, 50.0, 50.0, 52.0, 10.0}) {
+    filter.Update(&raw, 1);
+    seen.push_back(filter.output()[0]);
+  }
+  EXPECT_EQ(seen[3], -40.0);  // median of -40, -40, 50
+  EXPECT_EQ(seen[4], 50.0);
+  EXPECT_EQ(seen[7], 50.0);  // median of 50, 50, 52
+  EXPECT_EQ(seen[8], 50.0);  // median of 50, 52, 10: the single outlier voted down
 }
 
 }  // namespace
