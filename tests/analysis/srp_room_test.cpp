@@ -110,17 +110,7 @@ TEST(SrpRooms, TwoSpeechSourcesAreBothFound) {
     const srp_test::SrpRun run =
         srp_test::RunSrp(SettingsOf(scene, 2), scenes::RenderRoomScene(scene));
     for (double truth : {p.a, p.b}) {
-      double best = 180.0;
-      for (int32_t slot = 0; slot < 2; ++slot) {
-        std::vector<double> errors;
-        for (size_t b = 0; b < run.directions.size(); ++b) {
-          if ((b + 0.5) * run.blockSeconds < 1.0) continue;
-          const double d = run.directions[b][slot];
-          errors.push_back(std::isnan(d) ? 180.0 : std::fabs(d - truth));
-        }
-        std::sort(errors.begin(), errors.end());
-        best = std::min(best, errors[errors.size() / 2]);
-      }
+      const double best = srp_test::BestSlotMedianError(run, truth, 1.0);
       EXPECT_LT(best, 10.0) << "RT60 " << p.rt60 << ": the source at " << truth;
       std::printf("RT60 %.1f s, sources %+.0f and %+.0f: median error at %+.0f %.2f\n", p.rt60, p.a,
                   p.b, truth, best);

@@ -1,5 +1,7 @@
 #include "srp_runs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace srp_test {
@@ -28,6 +30,22 @@ SrpRun RunSrp(const analysis::SrpSettings& settings,
     run.directions.push_back(d);
   }
   return run;
+}
+
+double BestSlotMedianError(const SrpRun& run, double truth, double fromSeconds) {
+  double best = 180.0;
+  for (size_t slot = 0; slot < 4; ++slot) {
+    std::vector<double> errors;
+    for (size_t b = 0; b < run.directions.size(); ++b) {
+      if (static_cast<double>(b) * run.blockSeconds < fromSeconds) continue;
+      const double d = run.directions[b][slot];
+      errors.push_back(std::isnan(d) ? 180.0 : std::fabs(d - truth));
+    }
+    if (errors.empty()) continue;
+    std::sort(errors.begin(), errors.end());
+    best = std::min(best, errors[errors.size() / 2]);
+  }
+  return best;
 }
 
 }  // namespace srp_test

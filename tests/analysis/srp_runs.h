@@ -22,4 +22,8 @@ std::vector<double> Interleave(const std::vector<std::vector<double>>& channels)
 SrpRun RunSrp(const analysis::SrpSettings& settings,
               const std::vector<std::vector<double>>& channels);
 
+// The median over the blocks starting at `fromSeconds` or later of the error of whichever slot
+// follows the source at `truth` best; a block where the slot has no direction counts 180.
+double BestSlotMedianError(const SrpRun& run, double truth, double fromSeconds);
+
 }  // namespace srp_test

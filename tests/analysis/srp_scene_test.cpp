@@ -24,11 +24,6 @@ SrpSettings SettingsFor(const scenes::Scene& scene, int32_t sources) {
   return s;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? NAN : v[v.size() / 2];
-}
-
 struct StaticCase {
   int32_t mics, rate;
   double spacing, degrees;
@@ -85,16 +80,7 @@ TEST(SrpScenes, TwoSourcesThirtyDegreesApartAreBothFound) {
     const srp_test::SrpRun run =
         srp_test::RunSrp(SettingsFor(scene, 2), scenes::RenderScene(scene));
     for (double truth : {c.a, c.b}) {
-      double best = 1e9;
-      for (int32_t slot = 0; slot < 2; ++slot) {
-        std::vector<double> errors;
-        for (size_t b = 0; b < run.directions.size(); ++b) {
-          if (b * run.blockSeconds < scene.seconds - 1.0) continue;
-          const double d = run.directions[b][slot];
-          errors.push_back(std::isnan(d) ? 180.0 : std::fabs(d - truth));
-        }
-        best = std::min(best, Median(errors));
-      }
+      const double best = srp_test::BestSlotMedianError(run, truth, scene.seconds - 1.0);
       EXPECT_LT(best, 3.0) << c.mics << " mics, sources " << c.a << " and " << c.b << ": source at "
                            << truth;
     }
