@@ -41,6 +41,10 @@ SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
   int32_t order = 0;
   while ((1 << order) < l.frameLength) ++order;
   if (dsp::RealFftCreate(&fft_, order, 8, 0) != dsp::StatusOk) throw std::bad_alloc();
+  // Long sub-frames (high rates) need a work area; given here, no transform allocates one.
+  int32_t workBytes = 0;
+  dsp::RealFftWorkSize(fft_, &workBytes);
+  fftWork_.resize(static_cast<size_t>(workBytes));
 
   steering_ = MakeSteeringTable(l.gridPoints, settings.gridDegrees, l.firstBin, l.bins,
                                 settings.sampleRate, l.frameLength, settings.spacing);
@@ -141,7 +145,7 @@ void SrpEstimator::TakeSubFrame() {
   for (int32_t mic = 0; mic < settings_.mics; ++mic) {
     const double* h = history_.data() + static_cast<size_t>(mic) * frameLength;
     dsp::VecMultiply(h, window_.data(), frame_.data(), frameLength);
-    dsp::RealFftForwardInPlace(frame_.data(), fft_, nullptr);
+    dsp::RealFftForwardInPlace(frame_.data(), fft_, fftWork_.empty() ? nullptr : fftWork_.data());
     double* re = specRe_.data() + static_cast<size_t>(mic) * bins;
     double* im = specIm_.data() + static_cast<size_t>(mic) * bins;
     for (int32_t k = 0; k < bins; ++k) {

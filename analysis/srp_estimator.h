@@ -67,6 +67,7 @@ class SrpEstimator {
   SrpLayout layout_;
   double keep_;  // weight of the old average at each sub-frame
   dsp::RealFftSetup* fft_ = nullptr;
+  std::vector<uint8_t> fftWork_;  // the transform's work area, empty when it needs none
   SteeringTable steering_;
   ProcessingState activity_{};
 
