@@ -62,7 +62,12 @@ def test_live_directions_match_analyze_on_the_same_scene(tmp_path, player_factor
     live_rows = directions(tmp_path / "live.csv")
     # One printed line per block, each the block's time and its direction.
     assert len(lines) == len(live_rows) >= 3 * RATE // 1024 - 1
-    assert float(lines[-1].split()[0]) == pytest.approx(live_rows[-1][0], abs=1e-3)
+    for line, (t, d) in zip(lines, live_rows):
+        fields = line.split()
+        assert float(fields[0]) == pytest.approx(t, abs=1e-3)
+        assert [f == "-" for f in fields[1:]] == [x is None for x in d]
+        assert [float(f) for f in fields[1:] if f != "-"] == pytest.approx(
+            [x for x in d if x is not None], abs=0.006)
     assert "xruns" in live.stderr and "ring overflow" in live.stderr
     if method == "srp":
         assert "srp (steered response power over 6 microphone pairs, from analysis" in live.stderr

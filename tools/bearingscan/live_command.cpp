@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -152,8 +153,14 @@ int RunLive(const LiveRequest& r) {
       });
       for (int32_t g = 0; g < session->framesPerBuffer(); ++g) AppendFrame(analysis, doa + 4 * g);
     }
-    for (size_t b = before; b < analysis.frames.size(); ++b)
-      display->Block(static_cast<double>(b) * blockSeconds, analysis.frames[b]);
+    for (size_t b = before; b < analysis.frames.size(); ++b) {
+      // Shown as the table writes it: no direction before a slot's first estimate.
+      std::array<double, 4> shown;
+      for (int32_t j = 0; j < 4; ++j)
+        shown[static_cast<size_t>(j)] =
+            DirectionOf(analysis, b, j).value_or(std::numeric_limits<double>::quiet_NaN());
+      display->Block(static_cast<double>(b) * blockSeconds, shown);
+    }
     display->Flush();
     analysed += static_cast<int64_t>(buffer);
   }

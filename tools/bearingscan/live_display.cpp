@@ -38,12 +38,17 @@ class BarDisplay : public LiveDisplay {
     if (!pending_) return;
     // Back to the top of the previous drawing, then every line redrawn and cleared to its end.
     if (drawn_) std::fprintf(out_, "\x1b[%dA", sources_ + 1);
-    std::fprintf(out_, "\r%10.2f s   -90%*s+90\x1b[K\n", seconds_, kWidth - 3, "0");
+    // The scale over the bars: -90 at the left end, 0 in the middle, +90 at the right end.
+    std::string scale(static_cast<size_t>(kWidth), ' ');
+    scale.replace(0, 3, "-90");
+    scale[static_cast<size_t>(kWidth / 2)] = '0';
+    scale.replace(static_cast<size_t>(kWidth - 3), 3, "+90");
+    std::fprintf(out_, "\r%10.2f s%*s%s\x1b[K\n", seconds_, kPrefix - 12, "", scale.c_str());
     for (int32_t j = 0; j < sources_; ++j) {
       const double d = frame_[static_cast<size_t>(j)];
       char value[16] = "     -";
       if (HasDirection(d)) std::snprintf(value, sizeof value, "%+6.1f", d);
-      std::fprintf(out_, "\rsource %d %s  |%s|\x1b[K\n", j + 1, value,
+      std::fprintf(out_, "\rsource %d %6s  |%s|\x1b[K\n", j + 1, value,
                    DirectionBar(d, kWidth).c_str());
     }
     std::fflush(out_);
@@ -52,7 +57,8 @@ class BarDisplay : public LiveDisplay {
   }
 
  private:
-  static constexpr int32_t kWidth = 61;  // three degrees a column, 0 in the middle
+  static constexpr int32_t kWidth = 61;   // three degrees a column, 0 in the middle
+  static constexpr int32_t kPrefix = 18;  // "source 1  +30.0  |" before each bar
   int32_t sources_;
   FILE* out_;
   bool drawn_ = false;
