@@ -71,19 +71,6 @@ py::tuple TruthArrays(const TruthTrack& truth) {
 }
 
 // The true directions at the array's centre every 10 ms, as the free-field truth is kept.
-TruthTrack RoomTruth(const scenes::RoomScene& scene) {
-  TruthTrack truth;
-  const int64_t steps = static_cast<int64_t>(std::floor(scene.seconds / 0.01 + 1e-9)) + 1;
-  truth.degrees.resize(scene.sources.size());
-  for (int64_t i = 0; i < steps; ++i) {
-    const double t = static_cast<double>(i) * 0.01;
-    truth.times.push_back(t);
-    for (size_t j = 0; j < scene.sources.size(); ++j)
-      truth.degrees[j].push_back(scenes::TrueDirection(scene, j, t));
-  }
-  return truth;
-}
-
 py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
                    const py::sequence& sources, double snr, const std::string& signal,
                    uint32_t seed, const std::optional<std::vector<double>>& room, double rt60,
@@ -113,7 +100,8 @@ py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
     scene.seed = seed;
     for (const Angles& a : angles) scene.sources.push_back({a.start, a.end, kind});
     py::gil_scoped_release unlocked;
-    channels = scenes::RenderScene(scene);
+    // As the command simulates the free field: plane waves, streamed.
+    channels = scenes::RenderRoomScene(scenes::FreeFieldOf(scene));
     truth = TruthOf(scene);
   } else {
     if (room->size() != 3) throw py::value_error("room is (length, width, height) in metres");
@@ -138,7 +126,7 @@ py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
     if (const auto problem = scenes::CheckRoomScene(scene)) throw py::value_error(problem->message);
     py::gil_scoped_release unlocked;
     channels = scenes::RenderRoomScene(scene);
-    truth = RoomTruth(scene);
+    truth = TruthOf(scene, std::vector<std::string>(scene.sources.size(), signal));
   }
   return py::make_tuple(SignalsArray(channels, mics), TruthArrays(truth));
 }

@@ -16,28 +16,36 @@ namespace {
 // which keeps it within about 1e-6 of the exact windowed sinc.
 constexpr int kTableSteps = 1024;
 
-const std::vector<double>& KernelTable() {
-  static const std::vector<double> table = [] {
-    std::vector<double> t(kKernelHalfWidth * kTableSteps + 2, 0.0);
-    for (size_t j = 0; j + 1 < t.size(); ++j) {
-      const double x = static_cast<double>(j) / kTableSteps;
-      if (x >= kKernelHalfWidth) break;
-      const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-      const double window = 0.5 * (1.0 + std::cos(std::numbers::pi * x / kKernelHalfWidth));
-      t[j] = sinc * window;
-    }
-    return t;
-  }();
-  return table;
-}
+// The kernel by fractional delay: row p holds its 2 x halfWidth taps for a delay of
+// floor(d) + p / kTableSteps, tap k at sample floor(d) - halfWidth + 1 + k. Rows lie side by side
+// so that drawing one path reads two neighbouring rows from start to end.
+struct KernelTable {
+  int halfWidth;
+  std::vector<double> rows;  // (kTableSteps + 1) x (2 x halfWidth)
 
-double Kernel(double x) {
-  const double position = std::abs(x) * kTableSteps;
-  const size_t j = static_cast<size_t>(position);
-  const std::vector<double>& t = KernelTable();
-  if (j + 1 >= t.size()) return 0.0;
-  const double f = position - static_cast<double>(j);
-  return t[j] + f * (t[j + 1] - t[j]);
+  explicit KernelTable(int width) : halfWidth(width) {
+    const size_t taps = 2 * static_cast<size_t>(width);
+    rows.resize((kTableSteps + 1) * taps);
+    for (size_t p = 0; p <= kTableSteps; ++p) {
+      for (size_t k = 0; k < taps; ++k) {
+        const double x =
+            static_cast<double>(k) - width + 1.0 - static_cast<double>(p) / kTableSteps;
+        double value = 0.0;
+        if (std::abs(x) < width) {
+          const double sinc =
+              x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+          value = sinc * 0.5 * (1.0 + std::cos(std::numbers::pi * x / width));
+        }
+        rows[p * taps + k] = value;
+      }
+    }
+  }
+};
+
+const KernelTable& TableFor(int halfWidth) {
+  static const KernelTable full(kKernelHalfWidth);
+  static const KernelTable late(kLateKernelHalfWidth);
+  return halfWidth == kKernelHalfWidth ? full : late;
 }
 
 // The images of a source along one dimension of extent `extent`: coordinate (1 - 2p) s + 2 n L,
@@ -109,12 +117,23 @@ size_t Samples(double seconds, int32_t sampleRate) {
 
 }  // namespace
 
-void AddDelayedImpulse(std::vector<double>& response, double delay, double gain) {
-  const long long first = static_cast<long long>(std::ceil(delay - kKernelHalfWidth));
-  const long long last = static_cast<long long>(std::floor(delay + kKernelHalfWidth));
+void AddDelayedImpulse(std::vector<double>& response, double delay, double gain, int halfWidth) {
+  const KernelTable& table = TableFor(halfWidth);
+  const double whole = std::floor(delay);
+  const double phase = (delay - whole) * kTableSteps;
+  const size_t row = std::min(static_cast<size_t>(phase), static_cast<size_t>(kTableSteps) - 1);
+  const double f = phase - static_cast<double>(row);
+  const size_t taps = 2 * static_cast<size_t>(halfWidth);
+  const double* a = table.rows.data() + row * taps;
+  const double* b = a + taps;
+  const long long first = static_cast<long long>(whole) - halfWidth + 1;
   const long long size = static_cast<long long>(response.size());
-  for (long long n = std::max(0LL, first); n <= std::min(last, size - 1); ++n)
-    response[static_cast<size_t>(n)] += gain * Kernel(static_cast<double>(n) - delay);
+  const size_t from = static_cast<size_t>(std::max(0LL, -first));
+  const size_t to =
+      static_cast<size_t>(std::clamp(size - first, 0LL, static_cast<long long>(taps)));
+  for (size_t k = from; k < to; ++k)
+    response[static_cast<size_t>(first + static_cast<long long>(k))] +=
+        gain * (a[k] + f * (b[k] - a[k]));
 }
 
 size_t MaxRoomResponseLength(const Room& room, int32_t sampleRate) {
@@ -165,10 +184,14 @@ std::vector<std::vector<double>> RoomResponses(const Room& room, const Point& so
         const double gain = ix.gain * iy.gain * iz.gain * referenceDistance;
         if (gain == 0.0) continue;
         const Point image{ix.coordinate, iy.coordinate, iz.coordinate};
+        const int halfWidth = ix.order + iy.order + iz.order < kFirstLateOrder
+                                  ? kKernelHalfWidth
+                                  : kLateKernelHalfWidth;
         for (size_t m = 0; m < mics.size(); ++m) {
           const double r = Distance(image, mics[m]);
           if (r > maxPath) continue;
-          AddDelayedImpulse(responses[m], r / kSpeedOfSound * rate, gain / std::max(r, 1e-3));
+          AddDelayedImpulse(responses[m], r / kSpeedOfSound * rate, gain / std::max(r, 1e-3),
+                            halfWidth);
         }
       }
     }

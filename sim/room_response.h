@@ -11,12 +11,18 @@
 
 namespace scenes {
 
-// Half the length of the fractional-delay kernel, in samples.
+// Half the length of the fractional-delay kernel, in samples: the direct path and the early
+// reflections get the long one, the reflections of kFirstLateOrder and above (the dense tail,
+// where a tenth of a sample matters to no one, and nine in ten of the images) the short one.
 inline constexpr int kKernelHalfWidth = 16;
+inline constexpr int kLateKernelHalfWidth = 4;
+inline constexpr int kFirstLateOrder = 4;
 
-// Adds `gain` times a unit impulse delayed by `delay` samples to response; the kernel's taps
-// that fall outside the response are left out.
-void AddDelayedImpulse(std::vector<double>& response, double delay, double gain);
+// Adds `gain` times a unit impulse delayed by `delay` samples to response, drawn with the
+// kernel of that half-width (kKernelHalfWidth or kLateKernelHalfWidth); the kernel's taps that
+// fall outside the response are left out.
+void AddDelayedImpulse(std::vector<double>& response, double delay, double gain,
+                       int halfWidth = kKernelHalfWidth);
 
 struct Room {
   RoomSize size;

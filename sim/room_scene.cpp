@@ -72,6 +72,24 @@ std::vector<Interval> SoundingIntervals(const RoomScene& scene, size_t source) {
   return intervals;
 }
 
+RoomScene FreeFieldOf(const Scene& scene) {
+  RoomScene room;
+  room.mics = scene.mics;
+  room.spacing = scene.spacing;
+  room.sampleRate = scene.sampleRate;
+  room.seconds = scene.seconds;
+  room.snrDb = scene.snrDb;
+  room.seed = scene.seed;
+  for (const SceneSource& s : scene.sources) {
+    RoomSceneSource source;
+    source.startDegrees = s.startDegrees;
+    source.endDegrees = s.endDegrees;
+    source.signal = s.signal;
+    room.sources.push_back(source);
+  }
+  return room;
+}
+
 std::optional<SceneProblem> CheckRoomScene(const RoomScene& scene) {
   if (scene.mics < 1 || !(scene.spacing > 0.0) || !std::isfinite(scene.spacing))
     return SceneProblem{SceneProblem::Spacing, 0, "the spacing must be a positive length"};

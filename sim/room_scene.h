@@ -64,6 +64,10 @@ double TrueDirection(const RoomScene& scene, size_t source, double seconds);
 // direct path, within the scene's duration.
 std::vector<Interval> SoundingIntervals(const RoomScene& scene, size_t source);
 
+// The same free-field scene as a room scene without a room (plane waves drawn with windowed-sinc
+// delays, streamed), so that any length renders in constant memory.
+RoomScene FreeFieldOf(const Scene& scene);
+
 // What is wrong with a scene, if anything, with the part it concerns (for the message of a
 // command that names its option).
 struct SceneProblem {

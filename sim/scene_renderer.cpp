@@ -174,46 +174,33 @@ constexpr int kDiffuseDirections = 24;
 }  // namespace
 
 SceneRenderer::SceneRenderer(const RoomScene& scene)
-    : mics_(scene.mics),
-      frames_(std::llround(scene.seconds * scene.sampleRate)),
-      noiseEngine_(SceneEngine(scene.seed, 3, 0)) {
+    : scene_(scene), mics_(scene.mics), frames_(std::llround(scene.seconds * scene.sampleRate)) {
   const ArrayPlacement array = PlacementOf(scene);
   const std::vector<Point> mics = MicrophonePositions(array);
   const Room room = RoomOf(scene);
   const int32_t rate = scene.sampleRate;
-  const size_t count = static_cast<size_t>(mics_);
   staticResponses_.resize(scene.sources.size());
   double sourcePower = 0.0;
   for (size_t s = 0; s < scene.sources.size(); ++s) {
-    const RoomSceneSource& src = scene.sources[s];
-    std::unique_ptr<SignalStream> signal =
-        src.recording ? src.recording() : MakeSignalStream(src.signal, rate, s, scene.seed);
-    if (src.bursts)
-      signal = Gated(std::move(signal), BurstIntervals(scene.seconds, scene.seed, s), rate);
-
     auto responsesAt = [sceneCopy = scene, s, room, mics, rate, array](double seconds) {
       if (!sceneCopy.room)
         return PlaneWaveResponses(array, TrueDirection(sceneCopy, s, seconds), rate);
       const Point p = SourcePositionAt(sceneCopy, s, seconds).value_or(array.centre);
       return RoomResponses(room, p, mics, rate, sceneCopy.sources[s].distance);
     };
-    const bool moving = src.startDegrees != src.endDegrees;
-    if (moving) {
+    const RoomSceneSource& src = scene.sources[s];
+    if (src.startDegrees != src.endDegrees) {
       const Responses first = responsesAt(0.0);
       sourcePower += MeanEnergy(first);
-      const size_t longest = scene.room ? MaxRoomResponseLength(room, rate) : first[0].size();
-      convolvers_.push_back(std::make_unique<SourceConvolver>(
-          std::move(signal), count, rate, MovingHop(rate), longest, nullptr, responsesAt));
+      movingLength_.push_back(scene.room ? MaxRoomResponseLength(room, rate) : first[0].size());
+      moving_.push_back(responsesAt);
     } else {
       staticResponses_[s] = responsesAt(0.0);
       sourcePower += MeanEnergy(staticResponses_[s]);
-      const size_t length = staticResponses_[s][0].size();
-      convolvers_.push_back(std::make_unique<SourceConvolver>(std::move(signal), count, rate,
-                                                              StaticHop(length), length,
-                                                              &staticResponses_[s], nullptr));
+      movingLength_.push_back(0);
+      moving_.push_back(nullptr);
     }
   }
-
   if (std::isfinite(scene.diffuseSnrDb) && sourcePower > 0.0) {
     const double power = sourcePower / std::pow(10.0, scene.diffuseSnrDb / 10.0);
     const double gain = std::sqrt(power / kDiffuseDirections);
@@ -225,16 +212,42 @@ SceneRenderer::SceneRenderer(const RoomScene& scene)
       }
       staticResponses_.push_back(std::move(r));
     }
-    for (int k = 0; k < kDiffuseDirections; ++k) {
-      const Responses& r = staticResponses_[scene.sources.size() + static_cast<size_t>(k)];
-      convolvers_.push_back(std::make_unique<SourceConvolver>(
-          MakeSignalStream(SignalKind::Noise, rate, 100 + static_cast<size_t>(k), scene.seed),
-          count, rate, 1024, r[0].size(), &r, nullptr));
-    }
   }
   if (std::isfinite(scene.snrDb) && sourcePower > 0.0)
     noiseSigma_ = std::sqrt(sourcePower / std::pow(10.0, scene.snrDb / 10.0));
+  Rewind();
+}
+
+void SceneRenderer::Rewind() {
+  const RoomScene& scene = scene_;
+  const int32_t rate = scene.sampleRate;
+  const size_t count = static_cast<size_t>(mics_);
+  convolvers_.clear();
+  for (size_t s = 0; s < scene.sources.size(); ++s) {
+    const RoomSceneSource& src = scene.sources[s];
+    std::unique_ptr<SignalStream> signal =
+        src.recording ? src.recording() : MakeSignalStream(src.signal, rate, s, scene.seed);
+    if (src.bursts)
+      signal = Gated(std::move(signal), BurstIntervals(scene.seconds, scene.seed, s), rate);
+    if (moving_[s]) {
+      convolvers_.push_back(std::make_unique<SourceConvolver>(
+          std::move(signal), count, rate, MovingHop(rate), movingLength_[s], nullptr, moving_[s]));
+    } else {
+      const size_t length = staticResponses_[s][0].size();
+      convolvers_.push_back(std::make_unique<SourceConvolver>(std::move(signal), count, rate,
+                                                              StaticHop(length), length,
+                                                              &staticResponses_[s], nullptr));
+    }
+  }
+  for (size_t k = scene.sources.size(); k < staticResponses_.size(); ++k) {
+    const Responses& r = staticResponses_[k];
+    convolvers_.push_back(std::make_unique<SourceConvolver>(
+        MakeSignalStream(SignalKind::Noise, rate, 100 + k, scene.seed), count, rate, 1024,
+        r[0].size(), &r, nullptr));
+  }
+  noiseEngine_ = SceneEngine(scene.seed, 3, 0);
   work_.assign(count, {});
+  rendered_ = 0;
 }
 
 SceneRenderer::~SceneRenderer() = default;

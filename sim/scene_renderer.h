@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -18,7 +20,8 @@ class SourceConvolver;
 
 class SceneRenderer {
  public:
-  // The scene must pass CheckRoomScene. The responses of static sources are computed here, once.
+  // The scene must pass CheckRoomScene. The responses of static sources are computed here, once
+  // for every pass over the scene.
   explicit SceneRenderer(const RoomScene& scene);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
@@ -33,13 +36,20 @@ class SceneRenderer {
   // Renders the next frames, at most `count`, interleaved (frame t, microphone m at
   // t x channels + m), at the simulator's level (not normalised); returns how many, 0 at the end.
   size_t Render(size_t count, std::vector<double>& interleaved);
+  // Back to the scene's start: the next Render gives the same samples as the first did.
+  void Rewind();
 
  private:
+  RoomScene scene_;
   int32_t mics_;
   int64_t frames_;
   int64_t rendered_ = 0;
   std::vector<std::unique_ptr<SourceConvolver>> convolvers_;
+  // Per source and then per diffuse-field direction: the responses of the static ones.
   std::vector<std::vector<std::vector<double>>> staticResponses_;
+  // Per source: the responses at a time and their longest length, for the moving ones.
+  std::vector<std::function<std::vector<std::vector<double>>(double)>> moving_;
+  std::vector<size_t> movingLength_;
   double noiseSigma_ = 0.0;
   std::mt19937 noiseEngine_;
   std::vector<std::vector<double>> work_;

@@ -30,8 +30,14 @@ def test_simulate_makes_the_commands_scene_and_truth(scene):
     rate, recorded = read_float_wav(wav)
     assert rate == RATE and signals.shape == recorded.shape == (4, 3 * RATE)
     assert np.array_equal(signals.astype(np.float32), recorded)
-    command_truth = np.loadtxt(str(wav).replace(".wav", ".truth.csv"), delimiter=",", skiprows=1)
-    assert np.allclose(times, command_truth[:, 0]) and np.allclose(truth, command_truth[:, 1:])
+    # The truth file: '#' lines describing the scene, a header, then rows; columns by name.
+    with open(str(wav).replace(".wav", ".truth.csv")) as file:
+        rows = [line for line in file if not line.startswith("#")]
+    header = rows[0].strip().split(",")
+    command_truth = np.loadtxt(rows[1:], delimiter=",")
+    degrees = [i for i, name in enumerate(header) if name.endswith("_deg")]
+    assert np.allclose(times, command_truth[:, header.index("time_s")])
+    assert np.allclose(truth, command_truth[:, degrees])
 
 
 @pytest.mark.parametrize("options", [

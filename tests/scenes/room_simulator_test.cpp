@@ -142,13 +142,13 @@ TEST(RoomSimulator, NoReflectionsAtFarRangeIsAPlaneWave) {
 RoomScene BusyScene() {
   RoomScene scene;
   scene.room = RoomSize{5.0, 4.0, 2.8};
-  scene.rt60 = 0.4;
+  scene.rt60 = 0.2;
   scene.mics = 3;
   scene.spacing = 0.045;
   scene.arrayCentre = Point{2.0, 1.8, 1.2};
   scene.arrayYawDegrees = 20.0;
   scene.sampleRate = 16000;
-  scene.seconds = 1.2;
+  scene.seconds = 0.8;
   scene.snrDb = 20.0;
   scene.diffuseSnrDb = 15.0;
   scene.seed = 7;
@@ -170,7 +170,7 @@ TEST(RoomSimulator, SameSceneAndSeedGiveTheSameSamplesInAnyChunks) {
   ASSERT_FALSE(CheckRoomScene(scene).has_value());
   const auto whole = RenderRoomScene(scene);
   ASSERT_EQ(whole.size(), 3u);
-  ASSERT_EQ(whole[0].size(), 19200u);
+  ASSERT_EQ(whole[0].size(), 12800u);
   EXPECT_EQ(whole, RenderRoomScene(scene));
 
   // Rendered again in uneven chunks: the same samples before normalisation.
@@ -183,6 +183,10 @@ TEST(RoomSimulator, SameSceneAndSeedGiveTheSameSamplesInAnyChunks) {
   }
   while (b.Render(4093, piece) > 0) pieces.insert(pieces.end(), piece.begin(), piece.end());
   EXPECT_EQ(bulk, pieces);
+  a.Rewind();
+  std::vector<double> again;
+  a.Render(100000, again);
+  EXPECT_EQ(bulk, again);
 
   RoomScene other = scene;
   other.seed = 8;

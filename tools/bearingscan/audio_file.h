@@ -54,9 +54,4 @@ class AudioReader {
   std::vector<std::string> damageAtOpen_;
 };
 
-// Writes channels[m][t] as a 32-bit float WAV file, with an optional comment in its metadata,
-// through a temporary file so that a failure leaves nothing behind. Throws InputError.
-void WriteWav(const std::string& path, const std::vector<std::vector<double>>& channels,
-              int32_t sampleRate, const std::string& comment);
-
 }  // namespace bearingscan

@@ -30,10 +30,20 @@ struct SimulateRequest {
   double spacing = 0.0;  // required: 0 means not given
   int32_t rate = 48000;
   double seconds = 4.0;
-  std::vector<std::string> sources;  // "ANGLE" or "ANGLE:ANGLE_END"
+  std::vector<std::string> sources;  // "ANGLE[:ANGLE_END][@DISTANCE[,HEIGHT]]"
   double snrDb = 30.0;
-  std::string signal = "noise";
+  std::optional<double> diffuseSnrDb;
+  std::string signal = "noise";  // a signal's name or a mono recording
+  bool bursts = false;
   uint32_t seed = 1;
+  std::optional<std::string> sampleFormat;
+  // The room; without it the scene is free field.
+  std::optional<std::string> room;  // "LxWxH" in metres
+  std::optional<double> rt60;
+  std::optional<std::string> absorption;  // one value or six, walls x0, xL, y0, yW, floor, ceiling
+  std::optional<std::string> arrayPosition;  // "X,Y,Z"
+  std::optional<double> arrayYaw;
+  std::optional<int32_t> maxOrder;
 };
 int RunSimulate(const SimulateRequest& request);
 

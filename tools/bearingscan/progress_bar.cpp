@@ -7,8 +7,8 @@
 
 namespace bearingscan {
 
-ProgressBar::ProgressBar(double inputSeconds, double minimumSeconds)
-    : shown_(isatty(STDERR_FILENO) == 1 && inputSeconds > minimumSeconds) {}
+ProgressBar::ProgressBar(double inputSeconds, double minimumSeconds, const char* what)
+    : shown_(isatty(STDERR_FILENO) == 1 && inputSeconds > minimumSeconds), what_(what) {}
 
 ProgressBar::~ProgressBar() {
   if (shown_ && lastPercent_ >= 0) std::fprintf(stderr, "\r%60s\r", "");
@@ -23,7 +23,7 @@ void ProgressBar::Update(int64_t done, int64_t total) {
   const int filled = percent * kWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kWidth - filled), '.');
-  std::fprintf(stderr, "\ranalysing [%s] %3d%%", bar.c_str(), percent);
+  std::fprintf(stderr, "\r%s [%s] %3d%%", what_, bar.c_str(), percent);
   std::fflush(stderr);
 }
 

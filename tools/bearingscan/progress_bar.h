@@ -9,13 +9,15 @@ namespace bearingscan {
 class ProgressBar {
  public:
   // Shown when stderr is a terminal and the input lasts more than `minimumSeconds`.
-  ProgressBar(double inputSeconds, double minimumSeconds = 5.0);
+  // `what` names the work on the line ("analysing", "simulating").
+  ProgressBar(double inputSeconds, double minimumSeconds = 5.0, const char* what = "analysing");
   ~ProgressBar();  // clears the line
   void Update(int64_t done, int64_t total);
 
  private:
   bool shown_ = false;
   int lastPercent_ = -1;
+  const char* what_;
 };
 
 }  // namespace bearingscan

@@ -176,9 +176,9 @@ TEST_F(BadInput, SimulateOptions) {
            Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "10", "--mics", "1"},
                 2,
                 "--mics 1 is outside 2..500"},
-           Case{{"simulate", "-o", "s.flac", "--spacing", "0.05", "--source", "10"},
+           Case{{"simulate", "-o", "s.mp9", "--spacing", "0.05", "--source", "10"},
                 2,
-                "must end in .wav"},
+                "-o s.mp9: the extension names no audio format"},
        }) {
     Expect(c);
   }

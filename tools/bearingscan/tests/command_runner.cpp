@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,8 +93,10 @@ Outcome Run(const std::vector<std::string>& args, const std::string& folder,
     sigaction(SIGPIPE, &previous, nullptr);
   }
   int wstatus = 0;
-  waitpid(child, &wstatus, 0);
+  struct rusage usage {};
+  wait4(child, &wstatus, 0, &usage);
   Outcome outcome;
+  outcome.peakKilobytes = usage.ru_maxrss;
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   outcome.out = ReadFile(outPath);
   outcome.err = ReadFile(errPath);

@@ -11,6 +11,7 @@ struct Outcome {
   int status = -1;  // the exit status; -1 when the command did not exit normally (a crash)
   std::string out;
   std::string err;
+  long peakKilobytes = 0;  // the command's largest resident set, by its own accounting
   // The lines of err.
   std::vector<std::string> errLines() const;
 };
