@@ -36,13 +36,11 @@ class Writer {
  public:
   template <typename T>
   void Put(const T& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    bytes_.insert(bytes_.end(), p, p + sizeof(T));
+    Append(&value, sizeof(T));
   }
   void PutBytes(const void* data, size_t count) {
     Put(static_cast<uint32_t>(count));
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + count);
+    Append(data, count);
   }
   void PutText(const std::string& text) { PutBytes(text.data(), text.size()); }
   void PutSamples(const std::vector<double>& samples) {
@@ -51,6 +49,14 @@ class Writer {
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
+  // Grown and copied into rather than inserted into: GCC 12 at -O3 takes a small vector's
+  // insert of a few bytes for an overflow and stops the optimised build.
+  void Append(const void* data, size_t count) {
+    const size_t at = bytes_.size();
+    bytes_.resize(at + count);
+    if (count > 0) std::memcpy(bytes_.data() + at, data, count);
+  }
+
   std::vector<uint8_t> bytes_;
 };
 
