@@ -66,8 +66,7 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
   p.noiseEnergySmoothing = 0.75;
   p.activityRatio = 4.0;
   e.storage = WorkingStorage{};
-  p.noiseEnergy = s.noiseReferenceLevel * s.noiseReferenceLevel * 2.0 * s.blockLength;
-  p.noiseEnergyFloor = p.noiseEnergy * 0.015625;
+  StartNoiseEstimate(p, s.noiseReferenceLevel, s.blockLength);
 
   // Working storage, in this order: the pair group, the block group, the lag group (each
   // also builds the groups it depends on). Any failure returns false here.

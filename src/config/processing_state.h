@@ -17,3 +17,14 @@ struct ProcessingState {
   double noiseEnergy;           // running block energy of noise
   double noiseEnergyFloor;      // lower bound of noiseEnergy
 };
+
+// The noise estimate's floor as a share of its starting value.
+inline constexpr double kNoiseFloorShare = 1.0 / 64.0;
+
+// The activity detector's starting point for blocks of blockLength samples at the host's
+// reference level: twice the energy of a block at that level, floored at 1/64 of it. Set at
+// construction, by a new block length and by Reset.
+inline void StartNoiseEstimate(ProcessingState& p, double referenceLevel, int32_t blockLength) {
+  p.noiseEnergy = referenceLevel * referenceLevel * 2.0 * blockLength;
+  p.noiseEnergyFloor = p.noiseEnergy * kNoiseFloorShare;
+}

@@ -169,8 +169,7 @@ void ApplyBlockLength(EffectState& e, QVEffect* host, int64_t requested) {
   s.frameSizeWarning = FrameSizeTest(s.hostBufferLength, s.blockLength);
   ReannounceDoaPin(s, host);
   e.processing.updateCounter = 0;
-  e.processing.noiseEnergy = s.noiseReferenceLevel * s.noiseReferenceLevel * 2.0 * s.blockLength;
-  e.processing.noiseEnergyFloor = e.processing.noiseEnergy * 0.015625;
+  StartNoiseEstimate(e.processing, s.noiseReferenceLevel, s.blockLength);
   SettleStorage(e, BuildBlockGroup(e.storage, ShapeOf(s)));
   TellChanged(host, PropertyBlockLength);
 }

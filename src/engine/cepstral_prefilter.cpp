@@ -61,22 +61,18 @@ void LogToPackedSpectrum(const dsp::Complex* v, double* y, int32_t n) {
   y[n - 1] = std::exp(v[n / 2].re) * std::cos(v[n / 2].im);
 }
 
-void FilterOuterChannel(EffectState& e, int32_t k) {
-  WorkingStorage& w = e.storage;
-  const int32_t n = e.settings.blockLength;
-  const double factor = e.settings.cepstralFactor;
-  double* x = w.channelBuffer[e.settings.outerPair[k]] + e.settings.historyLength;
-  double* average = w.cepstrumAverage[k];
-  double* work = w.blockScratch;
-  double* cepstrum = w.cepstrumScratch;
+void FilterBlockCepstrally(double* x, double* average, int32_t n, double factor,
+                           const CepstralWork& w) {
+  double* work = w.scratch;
+  double* cepstrum = w.cepstrum;
 
   // Complex cepstrum of the exponentially weighted block; the weighting pulls the zeros of
   // its spectrum inside the unit circle.
-  dsp::VecMultiply(w.expWindow, x, work, n);
-  dsp::RealFftForwardInPlace(work, w.realFftSetup, w.realFftWork);
-  PackedToLogSpectrum(work, w.complexScratchA, n);
-  dsp::ComplexFftInverse(w.complexScratchA, w.complexScratchB, w.complexFftSetup, w.complexFftWork);
-  dsp::ComplexRealPart(w.complexScratchB, cepstrum, n);
+  dsp::VecMultiply(w.window, x, work, n);
+  dsp::RealFftForwardInPlace(work, w.realSetup, w.realWork);
+  PackedToLogSpectrum(work, w.complexA, n);
+  dsp::ComplexFftInverse(w.complexA, w.complexB, w.complexSetup, w.complexWork);
+  dsp::ComplexRealPart(w.complexB, cepstrum, n);
 
   // Circular mirror e[t] = c[t] + c[(n - t) mod n]: even, so its spectrum is real and
   // subtracting it changes log magnitudes only, never the phase that carries the delay.
@@ -92,18 +88,28 @@ void FilterOuterChannel(EffectState& e, int32_t k) {
   Copy(work, cepstrum, n);
 
   // Subtract the average from the real part of the cepstrum and return to the block.
-  dsp::ComplexFromParts(work, nullptr, w.complexScratchA, n);
-  dsp::ComplexSubInPlace(w.complexScratchA, w.complexScratchB, n);
-  dsp::ComplexFftForward(w.complexScratchB, w.complexScratchA, w.complexFftSetup, w.complexFftWork);
-  LogToPackedSpectrum(w.complexScratchA, work, n);
-  dsp::RealFftInverseInPlace(work, w.realFftSetup, w.realFftWork);
-  dsp::VecMultiply(w.expWindowInverse, work, work, n);
+  dsp::ComplexFromParts(work, nullptr, w.complexA, n);
+  dsp::ComplexSubInPlace(w.complexA, w.complexB, n);
+  dsp::ComplexFftForward(w.complexB, w.complexA, w.complexSetup, w.complexWork);
+  LogToPackedSpectrum(w.complexA, work, n);
+  dsp::RealFftInverseInPlace(work, w.realSetup, w.realWork);
+  dsp::VecMultiply(w.windowInverse, work, work, n);
 
   // A zero-magnitude bin can overflow the transforms; such a block passes unfiltered so that
   // neither the estimator nor the running average is poisoned.
   if (!AllFinite(work, n) || !AllFinite(cepstrum, n)) return;
   Copy(work, x, n);
   Copy(cepstrum, average, n);
+}
+
+void FilterOuterChannel(EffectState& e, int32_t k) {
+  const Settings& s = e.settings;
+  WorkingStorage& w = e.storage;
+  const CepstralWork work{w.expWindow,       w.expWindowInverse, w.blockScratch, w.cepstrumScratch,
+                          w.complexScratchA, w.complexScratchB,  w.realFftSetup, w.realFftWork,
+                          w.complexFftSetup, w.complexFftWork};
+  FilterBlockCepstrally(w.channelBuffer[s.outerPair[k]] + s.historyLength, w.cepstrumAverage[k],
+                        s.blockLength, s.cepstralFactor, work);
 }
 
 void PrefilterOuterChannels(EffectState& e) {

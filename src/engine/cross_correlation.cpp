@@ -2,24 +2,13 @@
 
 #include <cmath>
 
-#include "dsp/fft.h"
+#include "engine/lag_window.h"
 #include "engine/peak_search.h"
 
 namespace {
 
 const double* CurrentBlock(const EffectState& e, int32_t mic) {
   return e.storage.channelBuffer[mic] + e.settings.historyLength;
-}
-
-// Recursive power average: the new power weighted by 1 - s, the old value by s.
-void AveragePower(double* average, const double* x, int32_t n, double s) {
-  const int32_t half = n / 2;
-  average[0] = (1.0 - s) * (x[0] * x[0]) + s * average[0];
-  for (int32_t k = 1; k < half; ++k) {
-    const double power = x[2 * k - 1] * x[2 * k - 1] + x[2 * k] * x[2 * k];
-    average[k] = (1.0 - s) * power + s * average[k];
-  }
-  if (half > 0) average[half] = (1.0 - s) * (x[n - 1] * x[n - 1]) + s * average[half];
 }
 
 // A divisor of 0 leaves the value as it is; dividing by 1 instead does exactly that without a
@@ -45,27 +34,49 @@ void DivideComplexBins(double* g, int32_t n, Divisor divisor) {
   }
 }
 
-void WeightByCoherence(EffectState& e) {
-  WorkingStorage& w = e.storage;
-  const int32_t n = e.settings.blockLength;
+}  // namespace
+
+void CrossSpectrum(const double* xa, const double* xb, double* g, int32_t n) {
+  g[0] = xa[0] * xb[0];
+  for (int32_t k = 1; k < n / 2; ++k) {
+    g[2 * k - 1] = xa[2 * k - 1] * xb[2 * k - 1] + xa[2 * k] * xb[2 * k];
+    g[2 * k] = xa[2 * k] * xb[2 * k - 1] - xa[2 * k - 1] * xb[2 * k];
+  }
+  g[n - 1] = xa[n - 1] * xb[n - 1];
+}
+
+void AverageCrossSpectrum(double* g, double* average, int32_t n, double s) {
+  // One pass with the rounding of scaling both arrays and adding them: a factor of 0 gives 0
+  // (not 0 times the value), a factor of 1 the value itself.
+  const double newWeight = s;
+  const double oldWeight = 1.0 - s;
+  for (int32_t i = 0; i < n; ++i) {
+    const double fresh = newWeight == 0.0 ? 0.0 : newWeight * g[i];
+    const double old = oldWeight == 0.0 ? 0.0 : oldWeight * average[i];
+    const double value = old + fresh;
+    g[i] = value;
+    average[i] = value;
+  }
+}
+
+void AveragePower(double* average, const double* x, int32_t n, double s) {
   const int32_t half = n / 2;
-  const double s = e.settings.smoothing;
-  const double* xa = w.channelSpectrum[e.settings.outerPair[0]];
-  const double* xb = w.channelSpectrum[e.settings.outerPair[1]];
-  const double* autoA = w.autoSpectrumA;
-  const double* autoB = w.autoSpectrumB;
-  double* g = w.blockScratch;
-  AveragePower(w.autoSpectrumA, xa, n, s);
-  AveragePower(w.autoSpectrumB, xb, n, s);
+  average[0] = (1.0 - s) * (x[0] * x[0]) + s * average[0];
+  for (int32_t k = 1; k < half; ++k) {
+    const double power = x[2 * k - 1] * x[2 * k - 1] + x[2 * k] * x[2 * k];
+    average[k] = (1.0 - s) * power + s * average[k];
+  }
+  if (half > 0) average[half] = (1.0 - s) * (x[n - 1] * x[n - 1]) + s * average[half];
+}
+
+void WeightByCoherence(double* g, const double* autoA, const double* autoB, int32_t n) {
+  const int32_t half = n / 2;
   g[0] /= DivisorOrOne(std::sqrt(autoA[0] * autoB[0]));
   DivideComplexBins(g, n, [autoA, autoB](int32_t k) { return std::sqrt(autoA[k] * autoB[k]); });
   if (half > 0) g[n - 1] /= DivisorOrOne(std::sqrt(autoA[half] * autoB[half]));
 }
 
-// Every bin to unit magnitude; DC and Nyquist are set to 1 whatever their sign.
-void WeightByPhase(EffectState& e) {
-  double* g = e.storage.blockScratch;
-  const int32_t n = e.settings.blockLength;
+void WeightByPhase(double* g, int32_t n) {
   g[0] = 1.0;
   DivideComplexBins(g, n, [g](int32_t k) {
     return std::sqrt(g[2 * k - 1] * g[2 * k - 1] + g[2 * k] * g[2 * k]);
@@ -73,16 +84,9 @@ void WeightByPhase(EffectState& e) {
   g[n - 1] = 1.0;
 }
 
-// Signal power over the product of the two noise powers; bins without a noise estimate stay.
-void WeightByEckart(EffectState& e) {
-  WorkingStorage& w = e.storage;
-  const int32_t n = e.settings.blockLength;
+void WeightByEckart(double* g, const double* signal, const double* noiseA, const double* noiseB,
+                    int32_t n) {
   const int32_t half = n / 2;
-  double* signal = w.activePowerSpectra[0];
-  const double* noiseA = w.noisePowerSpectra[0];
-  const double* noiseB = w.noisePowerSpectra[1];
-  double* g = w.blockScratch;
-  AveragePower(signal, w.channelSpectrum[e.settings.outerPair[0]], n, e.settings.smoothing);
   // Multiplying by 1 where there is no estimate leaves the bin exactly as it is.
   auto factor = [&](int32_t k) {
     const double d = noiseA[k] * noiseB[k];
@@ -97,81 +101,49 @@ void WeightByEckart(EffectState& e) {
   if (half > 0) g[n - 1] *= factor(half);
 }
 
-}  // namespace
-
-void BlocksToCrossSpectrum(EffectState& e) {
-  WorkingStorage& w = e.storage;
-  const int32_t n = e.settings.blockLength;
-  const int32_t a = e.settings.outerPair[0];
-  const int32_t b = e.settings.outerPair[1];
-  dsp::RealFftForward(CurrentBlock(e, a), w.channelSpectrum[a], w.realFftSetup, w.realFftWork);
-  dsp::RealFftForward(CurrentBlock(e, b), w.channelSpectrum[b], w.realFftSetup, w.realFftWork);
-  const double* xa = w.channelSpectrum[a];
-  const double* xb = w.channelSpectrum[b];
-  double* g = w.blockScratch;
-  g[0] = xa[0] * xb[0];
-  for (int32_t k = 1; k < n / 2; ++k) {
-    g[2 * k - 1] = xa[2 * k - 1] * xb[2 * k - 1] + xa[2 * k] * xb[2 * k];
-    g[2 * k] = xa[2 * k] * xb[2 * k - 1] - xa[2 * k - 1] * xb[2 * k];
-  }
-  g[n - 1] = xa[n - 1] * xb[n - 1];
-}
-
-void AverageCrossSpectrum(EffectState& e) {
+void WeightCrossSpectrum(EffectState& e, int32_t code) {
   WorkingStorage& w = e.storage;
   const int32_t n = e.settings.blockLength;
   const double s = e.settings.smoothing;
-  double* g = w.blockScratch;
-  double* average = w.crossSpectrum;
-  // One pass with the rounding of scaling both arrays and adding them: a factor of 0 gives 0
-  // (not 0 times the value), a factor of 1 the value itself.
-  const double newWeight = s;
-  const double oldWeight = 1.0 - s;
-  for (int32_t i = 0; i < n; ++i) {
-    const double fresh = newWeight == 0.0 ? 0.0 : newWeight * g[i];
-    const double old = oldWeight == 0.0 ? 0.0 : oldWeight * average[i];
-    const double value = old + fresh;
-    g[i] = value;
-    average[i] = value;
-  }
-}
-
-void WeightCrossSpectrum(EffectState& e, int32_t code) {
+  const double* xa = w.channelSpectrum[e.settings.outerPair[0]];
+  const double* xb = w.channelSpectrum[e.settings.outerPair[1]];
   if (code == AlgorithmCoherence) {
-    WeightByCoherence(e);
+    AveragePower(w.autoSpectrumA, xa, n, s);
+    AveragePower(w.autoSpectrumB, xb, n, s);
+    WeightByCoherence(w.blockScratch, w.autoSpectrumA, w.autoSpectrumB, n);
   } else if (code == AlgorithmPhaseTransform) {
-    WeightByPhase(e);
+    WeightByPhase(w.blockScratch, n);
   } else if (code == AlgorithmEckart) {
-    WeightByEckart(e);
+    AveragePower(w.activePowerSpectra[0], xa, n, s);
+    WeightByEckart(w.blockScratch, w.activePowerSpectra[0], w.noisePowerSpectra[0],
+                   w.noisePowerSpectra[1], n);
   }
 }
 
-void CrossSpectrumToLagWindow(EffectState& e) {
-  WorkingStorage& w = e.storage;
-  const int32_t n = e.settings.blockLength;
-  const int32_t lag = e.settings.maxTotalLag;
-  const int32_t h = e.settings.historyLength;
-  double* r = w.blockScratch;
-  double* window = w.correlationWindow;
-  dsp::RealFftInverseInPlace(r, w.realFftSetup, w.realFftWork);
-  if (h < n) {
-    for (int32_t t = 0; t <= lag; ++t) window[lag + t] = r[t];
-    for (int32_t t = 1; t <= lag; ++t) window[lag - t] = r[n - t];
-    return;
-  }
-  // The circular correlation holds lags -N/2 .. N/2 - 1 only; the rest of the window is 0.
-  for (int32_t i = 0; i < h; ++i) window[i] = 0.0;
-  for (int32_t t = 0; t < n / 2; ++t) window[lag + t] = r[t];
-  for (int32_t t = 1; t <= n / 2; ++t) window[lag - t] = r[n - t];
+void CrossSpectrumToLagWindow(double* g, int32_t n, int32_t half, double* window,
+                              const dsp::RealFftSetup* setup, uint8_t* work) {
+  dsp::RealFftInverseInPlace(g, setup, work);
+  CorrelationToLagWindow(g, n, half, window);
 }
 
 void EstimateByCrossCorrelation(EffectState& e) {
-  BlocksToCrossSpectrum(e);
-  AverageCrossSpectrum(e);
-  WeightCrossSpectrum(e, e.settings.algorithm);
-  CrossSpectrumToLagWindow(e);
-  SearchPeaks(e, e.storage.correlationWindow, e.settings.historyLength, e.processing.doaOutput,
-              kAngleMode);
+  const Settings& s = e.settings;
+  WorkingStorage& w = e.storage;
+  const int32_t n = s.blockLength;
+  const int32_t a = s.outerPair[0];
+  const int32_t b = s.outerPair[1];
+  double* xa = w.channelSpectrum[a];
+  double* xb = w.channelSpectrum[b];
+  dsp::RealFftForward(CurrentBlock(e, a), xa, w.realFftSetup, w.realFftWork);
+  dsp::RealFftForward(CurrentBlock(e, b), xb, w.realFftSetup, w.realFftWork);
+  CrossSpectrum(xa, xb, w.blockScratch, n);
+  AverageCrossSpectrum(w.blockScratch, w.crossSpectrum, n, s.smoothing);
+  WeightCrossSpectrum(e, s.algorithm);
+  CrossSpectrumToLagWindow(w.blockScratch, n, s.maxTotalLag, w.correlationWindow, w.realFftSetup,
+                           w.realFftWork);
+  SearchPeaks(w.correlationWindow, s.historyLength, s.numSources, PeakOutput::Degrees,
+              OuterPairSpanSamples(s), PeakScratch{w.peakIndexScratch, w.peakValueScratch},
+              e.processing.doaOutput);
 }
 
 void LearnEckartNoise(EffectState& e) {

@@ -11,27 +11,18 @@
 
 namespace {
 
-// Replaces each microphone's block by its spectrally flat version. Without pre-whitening the
-// round trip through the transforms would return the block unchanged, so it is skipped.
-void WhitenChannels(EffectState& e) {
-  const Settings& s = e.settings;
-  WorkingStorage& w = e.storage;
-  for (int32_t m = 0; m < s.numMics; ++m) {
-    double* block = w.channelBuffer[m] + s.historyLength;
-    dsp::RealFftForward(block, w.channelSpectrum[m], w.realFftSetup, w.realFftWork);
-    WhitenPackedSpectrum(w.channelSpectrum[m], s.blockLength);
-    dsp::RealFftInverse(w.channelSpectrum[m], block, w.realFftSetup, w.realFftWork);
-  }
+// Replaces a block of n samples by its spectrally flat version, through spectrum.
+void WhitenBlock(double* block, double* spectrum, int32_t n, const dsp::RealFftSetup* setup,
+                 uint8_t* work) {
+  dsp::RealFftForward(block, spectrum, setup, work);
+  WhitenPackedSpectrum(spectrum, n);
+  dsp::RealFftInverse(spectrum, block, setup, work);
 }
 
-// Moves the last historyLength samples of each channel to its front; memmove copies front to
-// back correctly where the ranges overlap.
-void ShiftHistories(EffectState& e) {
-  const Settings& s = e.settings;
-  for (int32_t m = 0; m < s.numMics; ++m) {
-    double* buffer = e.storage.channelBuffer[m];
-    std::memmove(buffer, buffer + s.blockLength, sizeof(double) * s.historyLength);
-  }
+// Moves the last historyLength samples of a channel buffer to its front; memmove copies front
+// to back correctly where the ranges overlap.
+void ShiftHistory(double* buffer, int32_t blockLength, int32_t historyLength) {
+  std::memmove(buffer, buffer + blockLength, sizeof(double) * historyLength);
 }
 
 }  // namespace
@@ -42,7 +33,13 @@ void EstimateByMatrixScores(EffectState& e) {
   const int32_t mics = s.numMics;
   const int32_t lags = s.lagCount;
 
-  if (s.preWhitening != 0) WhitenChannels(e);
+  // Without pre-whitening the round trip through the transforms would return each block
+  // unchanged, so it is skipped.
+  if (s.preWhitening != 0) {
+    for (int32_t m = 0; m < mics; ++m)
+      WhitenBlock(w.channelBuffer[m] + s.historyLength, w.channelSpectrum[m], s.blockLength,
+                  w.realFftSetup, w.realFftWork);
+  }
 
   double* score = w.correlationWindow;  // lagScore
   for (int32_t l = 0; l < lags; ++l) score[l] = 0.0;
@@ -76,6 +73,8 @@ void EstimateByMatrixScores(EffectState& e) {
     if (++counter >= s.updateInterval) counter = 0;
   }
 
-  ShiftHistories(e);
-  SearchMinima(e, score, lags, e.processing.doaOutput);
+  for (int32_t m = 0; m < mics; ++m)
+    ShiftHistory(w.channelBuffer[m], s.blockLength, s.historyLength);
+  SearchMinima(score, lags, s.numSources, AdjacentPairSpanSamples(s),
+               PeakScratch{w.peakIndexScratch, w.peakValueScratch}, e.processing.doaOutput);
 }

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dsp/vector_ops.h"
+#include "config/storage_for_settings.h"
 #include "engine/activity_detector.h"
 #include "engine/cepstral_prefilter.h"
 #include "engine/cross_correlation.h"
 #include "engine/direction_postfilter.h"
 #include "engine/method_dispatch.h"
+#include "storage/storage_groups.h"
 
 namespace {
 
@@ -21,16 +22,6 @@ double* PinBuffer(QVPin** pins, int32_t index) {
 void CopySamples(const double* src, double* dst, int32_t count) {
   if (src == dst || count <= 0) return;
   std::memmove(dst, src, static_cast<size_t>(count) * sizeof(double));
-}
-
-void Zero(double* x, int32_t count) {
-  if (x == nullptr) return;
-  for (int32_t i = 0; i < count; ++i) x[i] = 0.0;
-}
-
-void ZeroArrays(double** arrays, int32_t arrayCount, int32_t count) {
-  if (arrays == nullptr) return;
-  for (int32_t i = 0; i < arrayCount; ++i) Zero(arrays[i], count);
 }
 
 void PassThrough(const EffectState& e, QVPin** inputs, QVPin** outputs) {
@@ -87,7 +78,7 @@ bool BlockIsFinite(const EffectState& e) {
 void ProcessBlock(EffectState& e) {
   const Settings& s = e.settings;
   if (!BlockIsFinite(e)) return;
-  const bool active = ClassifyBlock(e.processing, BlockEnergy(e));
+  const bool active = ClassifyBlock(e.processing, ActivityEnergy(e));
   if (!active) {
     if (s.algorithm == AlgorithmEckart) LearnEckartNoise(e);
     return;
@@ -127,16 +118,11 @@ int32_t Process(EffectState& e, QVPin** inputs, QVPin** outputs) {
 
 void Reset(EffectState& e) {
   const Settings& s = e.settings;
-  WorkingStorage& w = e.storage;
   ProcessingState& p = e.processing;
-  const int32_t n = s.blockLength;
-  const int32_t bins = n / 2 + 1;
-
-  ZeroArrays(w.channelBuffer, s.numMics, s.historyLength + n);
-  ZeroArrays(w.cepstrumAverage, s.numMics, n);
-  Zero(w.crossSpectrum, n);
-  Zero(w.autoSpectrumA, n);
-  Zero(w.autoSpectrumB, n);
+  const StorageShape shape = ShapeOf(s);
+  ClearChannelHistories(e.storage, shape);
+  ClearCepstra(e.storage, shape);
+  ClearMethodState(e.storage, shape);
 
   for (int32_t j = 0; j < kDirectionSlots; ++j) {
     const double start = j < s.numSources ? 0.0 : kEmptySlotValue;
@@ -144,17 +130,6 @@ void Reset(EffectState& e) {
     p.doaOutput[j] = start;
     for (double& value : p.doaHistory[j]) value = 0.0;
   }
-
-  p.noiseEnergy = 2.0 * s.noiseReferenceLevel * s.noiseReferenceLevel * n;
-  p.noiseEnergyFloor = p.noiseEnergy / 64.0;
-
-  Zero(w.logQuadraticState, s.lagCount);
-  Zero(w.logBesselState, s.lagCount);
-  ZeroArrays(w.smoothedMatrix, s.lagCount, s.numMics * s.numMics);
+  StartNoiseEstimate(p, s.noiseReferenceLevel, s.blockLength);
   p.updateCounter = 0;
-
-  for (int32_t k = 0; k < 2; ++k) {
-    Zero(w.noisePowerSpectra[k], bins);
-    Zero(w.activePowerSpectra[k], bins);
-  }
 }

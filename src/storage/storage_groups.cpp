@@ -182,22 +182,18 @@ bool BuildMicrophoneGroup(WorkingStorage& s, const StorageShape& shape) {
 }
 
 MicPair PairAt(int32_t numMics, int32_t p) {
-  for (int32_t i = numMics - 1; i >= 0; --i) {
-    const int32_t pairsOfI = numMics - 1 - i;
-    if (p < pairsOfI) return MicPair{i, i + 1 + p};
-    p -= pairsOfI;
-  }
-  return MicPair{-1, -1};
+  MicPair found{-1, -1};
+  ForEachPairInOrder(numMics, [&](int32_t q, int32_t i, int32_t j) {
+    if (q == p) found = MicPair{i, j};
+  });
+  return found;
 }
 
 void BuildPairBaselines(WorkingStorage& s, const StorageShape& shape) {
   if (s.pairBaselines == nullptr || s.pairScratch == nullptr || shape.pairCount <= 0) return;
-  int32_t p = 0;
-  for (int32_t i = shape.numMics - 1; i >= 0; --i) {
-    for (int32_t j = i + 1; j < shape.numMics && p < shape.pairCount; ++j, ++p) {
-      s.pairBaselines[p] = static_cast<double>(i - j) * shape.micDistance;
-    }
-  }
+  ForEachPairInOrder(shape.numMics, [&](int32_t p, int32_t i, int32_t j) {
+    if (p < shape.pairCount) s.pairBaselines[p] = static_cast<double>(i - j) * shape.micDistance;
+  });
   dsp::VecMultiply(s.pairBaselines, s.pairBaselines, s.pairScratch, shape.pairCount);
   double sum = 0.0;
   dsp::VecSum(s.pairScratch, shape.pairCount, &sum);
@@ -336,4 +332,10 @@ void ClearCepstra(WorkingStorage& s, const StorageShape& shape) {
   if (s.cepstrumAverage == nullptr) return;
   for (int32_t k = 0; k < s.cepstrumAverageCount; ++k)
     ZeroValues(s.cepstrumAverage[k], shape.blockLength);
+}
+
+void ClearChannelHistories(WorkingStorage& s, const StorageShape& shape) {
+  if (s.channelBuffer == nullptr) return;
+  const int64_t length = static_cast<int64_t>(shape.historyLength) + shape.blockLength;
+  for (int32_t k = 0; k < s.channelBufferCount; ++k) ZeroValues(s.channelBuffer[k], length);
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "storage/pair_order.h"
 #include "storage/working_storage.h"
 
 // The most working storage one effect object may hold.
@@ -46,16 +47,9 @@ bool BuildLagGroup(WorkingStorage& s, const StorageShape& shape);
 // Construction order: pair (with microphone and history), block, lag.
 bool BuildAllStorage(WorkingStorage& s, const StorageShape& shape);
 
-// pairBaselines[p] = (i - j) * micDistance in pair order, and baselineNormInverse. Does
-// nothing while the pair group is absent.
+// pairBaselines[p] = (i - j) * micDistance in pair order (storage/pair_order.h), and
+// baselineNormInverse. Does nothing while the pair group is absent.
 void BuildPairBaselines(WorkingStorage& s, const StorageShape& shape);
-
-// Pair p of M microphones in pair order: i runs from M - 1 down to 0, j from i + 1 up to M - 1.
-struct MicPair {
-  int32_t i;
-  int32_t j;
-};
-MicPair PairAt(int32_t numMics, int32_t p);
 
 void ReleaseMicrophoneGroup(WorkingStorage& s);
 void ReleaseHistoryGroup(WorkingStorage& s);
@@ -72,3 +66,5 @@ void ReleaseAllStorage(WorkingStorage& s);
 void ClearMethodState(WorkingStorage& s, const StorageShape& shape);
 // Clears the running cepstra of every microphone, skipping absent items.
 void ClearCepstra(WorkingStorage& s, const StorageShape& shape);
+// Clears every microphone's channel history and block, skipping absent items.
+void ClearChannelHistories(WorkingStorage& s, const StorageShape& shape);

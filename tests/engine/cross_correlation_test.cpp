@@ -49,6 +49,29 @@ int32_t ArgMax(const double* x, int32_t n) {
   return best;
 }
 
+// The method's steps one at a time, on the test object's arrays as the method hands them over.
+// The outer pair's blocks -> their spectra in channelSpectrum, the cross-spectrum in
+// blockScratch.
+void BlocksToCrossSpectrum(TestEffect& t) {
+  const Settings& s = t.e.settings;
+  WorkingStorage& w = t.e.storage;
+  for (int32_t mic : s.outerPair)
+    dsp::RealFftForward(t.Block(mic), w.channelSpectrum[mic], w.realFftSetup, w.realFftWork);
+  CrossSpectrum(w.channelSpectrum[s.outerPair[0]], w.channelSpectrum[s.outerPair[1]],
+                w.blockScratch, s.blockLength);
+}
+
+void AverageCrossSpectrum(TestEffect& t) {
+  ::AverageCrossSpectrum(t.e.storage.blockScratch, t.e.storage.crossSpectrum,
+                         t.e.settings.blockLength, t.e.settings.smoothing);
+}
+
+void CrossSpectrumToLagWindow(TestEffect& t) {
+  WorkingStorage& w = t.e.storage;
+  ::CrossSpectrumToLagWindow(w.blockScratch, t.e.settings.blockLength, t.e.settings.maxTotalLag,
+                             w.correlationWindow, w.realFftSetup, w.realFftWork);
+}
+
 double MaxAbs(const std::vector<LongComplex>& x) {
   long double m = 0;
   for (const auto& v : x) m = std::max(m, std::abs(v));
@@ -61,7 +84,7 @@ TEST(CrossCorrelation, BlockCrossSpectrumIsXaTimesConjugateXb) {
   const auto b = TestNoise(kBlock, 2);
   SetBlock(t, 0, a);
   SetBlock(t, 1, b);
-  BlocksToCrossSpectrum(t.e);
+  BlocksToCrossSpectrum(t);
   const auto xa = ReferenceDft(a.data(), kBlock);
   const auto xb = ReferenceDft(b.data(), kBlock);
   // Each bin sums 64 products of values below 1, so it stays below 64^2; the transform rounds
@@ -97,8 +120,8 @@ TEST(CrossCorrelation, WeightingsFollowTheirDefinitions) {
     }
     SetBlock(t, 0, a);
     SetBlock(t, 1, b);
-    BlocksToCrossSpectrum(t.e);
-    AverageCrossSpectrum(t.e);
+    BlocksToCrossSpectrum(t);
+    AverageCrossSpectrum(t);
     WeightCrossSpectrum(t.e, code);
     std::vector<LongComplex> expected(kBlock / 2 + 1);
     for (size_t k = 0; k < expected.size(); ++k) {
@@ -139,8 +162,8 @@ TEST(CrossCorrelation, AveragesWeighNewAndOldOppositely) {
     for (const auto* block : {&a1, &a2}) {
       SetBlock(t, 0, *block);
       SetBlock(t, 1, block == &a1 ? b1 : b2);
-      BlocksToCrossSpectrum(t.e);
-      AverageCrossSpectrum(t.e);
+      BlocksToCrossSpectrum(t);
+      AverageCrossSpectrum(t);
       WeightCrossSpectrum(t.e, code);
     }
     const double tolerance = 1e-11 * kBlock * kBlock;
@@ -257,9 +280,9 @@ TEST(CrossCorrelation, LagWindowIsTheCentredCircularCorrelation) {
       t.Block(c.mics - 1)[i] = b[static_cast<size_t>(i)];
     }
     for (int32_t i = 0; i < t.e.settings.historyLength; ++i) t.e.storage.correlationWindow[i] = 7.0;
-    BlocksToCrossSpectrum(t.e);
-    AverageCrossSpectrum(t.e);
-    CrossSpectrumToLagWindow(t.e);
+    BlocksToCrossSpectrum(t);
+    AverageCrossSpectrum(t);
+    CrossSpectrumToLagWindow(t);
     ExpectWindowIsCorrelation(t, a, b);
   }
 }

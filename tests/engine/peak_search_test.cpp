@@ -19,19 +19,39 @@ TestShape HalfPerSample(int32_t numSources = 1) {
   shape.sampleRate = 1000;
   shape.blockLength = 16;
   shape.numSources = numSources;
-  shape.searchCapacity = 41;
   return shape;
 }
 
-std::vector<double> Peaks(TestEffect& t, const std::vector<double>& w, int32_t mode) {
+constexpr PeakOutput kDelayMode = PeakOutput::DelaySeconds;
+constexpr PeakOutput kAngleMode = PeakOutput::Degrees;
+
+// Candidate lists as long as the window, whatever its length.
+struct Scratch {
+  explicit Scratch(size_t n) : positions(n), values(n) {}
+  PeakScratch view() { return PeakScratch{positions.data(), values.data()}; }
+  std::vector<int32_t> positions;
+  std::vector<double> values;
+};
+
+// The searches as the methods call them: the outer pair's span for directions, the sampling
+// rate for delays, numSources values.
+std::vector<double> Peaks(TestEffect& t, const std::vector<double>& w, PeakOutput mode) {
   std::vector<double> out(4, -1.0);
-  SearchPeaks(t.e, w.data(), static_cast<int32_t>(w.size()), out.data(), mode);
+  const Settings& s = t.e.settings;
+  const double unit =
+      mode == PeakOutput::Degrees ? OuterPairSpanSamples(s) : static_cast<double>(s.sampleRate);
+  Scratch scratch(w.size());
+  SearchPeaks(w.data(), static_cast<int32_t>(w.size()), s.numSources, mode, unit, scratch.view(),
+              out.data());
   return out;
 }
 
 std::vector<double> Minima(TestEffect& t, const std::vector<double>& w) {
   std::vector<double> out(4, -1.0);
-  SearchMinima(t.e, w.data(), static_cast<int32_t>(w.size()), out.data());
+  const Settings& s = t.e.settings;
+  Scratch scratch(w.size());
+  SearchMinima(w.data(), static_cast<int32_t>(w.size()), s.numSources, AdjacentPairSpanSamples(s),
+               scratch.view(), out.data());
   return out;
 }
 
@@ -39,7 +59,7 @@ TEST(SearchPeaks, SilentWindowGivesZeroInEverySlot) {
   TestEffect t(HalfPerSample(4));
   for (const auto& w :
        {std::vector<double>(7, 0.0), std::vector<double>{1e-16, -9e-16, 5e-16, 0, 2e-16}}) {
-    for (int32_t mode : {kAngleMode, kDelayMode}) {
+    for (PeakOutput mode : {kAngleMode, kDelayMode}) {
       EXPECT_EQ(Peaks(t, w, mode), (std::vector<double>{0, 0, 0, 0}));
     }
     EXPECT_EQ(Minima(t, w), (std::vector<double>{0, 0, 0, 0}));

@@ -132,7 +132,7 @@ TEST(ActivityDetector, BlockEnergyIsTheSumOfSquaresOfMicrophoneZero) {
     t.Block(1)[i] = 1000.0;
     expected += (i - 7.5) * (i - 7.5);
   }
-  EXPECT_EQ(BlockEnergy(t.e), expected);
+  EXPECT_EQ(ActivityEnergy(t.e), expected);
 }
 
 TEST(ActivityDetector, BlockEnergyAddsTheSquaresInSampleOrder) {
@@ -142,7 +142,7 @@ TEST(ActivityDetector, BlockEnergyAddsTheSquaresInSampleOrder) {
   shape.blockLength = 16;
   TestEffect t(shape);
   for (int32_t i = 0; i < 16; ++i) t.Block(0)[i] = i == 0 ? std::ldexp(1.0, 27) : 1.0;
-  EXPECT_EQ(BlockEnergy(t.e), std::ldexp(1.0, 54));
+  EXPECT_EQ(BlockEnergy(t.Block(0), 16), std::ldexp(1.0, 54));
 }
 
 TEST(DirectionPostFilter, OutlierSequenceAfterReset) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/lag_window.h"
 #include "support/pair_baselines.h"
 #include "test_effect.h"
 
