@@ -18,6 +18,7 @@
 #include "progress_bar.h"
 #include "safe_output.h"
 #include "scene_truth.h"
+#include "score_report.h"
 #include "srp_analysis.h"
 #include "srp_map_plot.h"
 
@@ -267,7 +268,15 @@ void WriteTable(const AnalyzeRequest& r, std::optional<SafeOutput>& output,
   }
 }
 
-void DrawPicture(const AnalyzeRequest& r, const std::vector<NamedAnalysis>& runs) {
+// The truth a recording is drawn against: the one given with --truth, else the one beside it.
+std::optional<TruthTrack> TruthToDraw(const std::string& file,
+                                      const std::optional<TruthTrack>& given) {
+  if (given) return given;
+  return file == "-" ? std::nullopt : ReadTruthFor(file);
+}
+
+void DrawPicture(const AnalyzeRequest& r, const std::vector<NamedAnalysis>& runs,
+                 const std::optional<TruthTrack>& truth) {
   std::vector<PlotPanel> panels;
   for (const NamedAnalysis& run : runs) {
     const Analysis& a = run.analysis;
@@ -279,7 +288,7 @@ void DrawPicture(const AnalyzeRequest& r, const std::vector<NamedAnalysis>& runs
     panels.push_back({title,
                       {SeriesOf(a, MethodNameOf(s.algorithm))},
                       static_cast<double>(s.blockLength) / a.sampleRate,
-                      run.file == "-" ? std::nullopt : ReadTruthFor(run.file)});
+                      TruthToDraw(run.file, truth)});
   }
   PlotDirections(r.plot, panels);
 }
@@ -304,6 +313,15 @@ int RunAnalyze(const AnalyzeRequest& r) {
   if (!r.srp.plotMap.empty() && r.recordings.size() > 1)
     throw UsageError("--plot-map draws the map of one recording; " +
                      std::to_string(r.recordings.size()) + " are given");
+
+  CheckSkip(r.skipSeconds);
+  if (r.truth.empty() && r.skipSeconds > 0.0)
+    throw UsageError("--skip leaves out blocks from the score: it needs --truth");
+  if (!r.truth.empty() && r.recordings.size() > 1)
+    throw UsageError("--truth scores one recording; " + std::to_string(r.recordings.size()) +
+                     " are given");
+  const std::optional<TruthTrack> truth =
+      r.truth.empty() ? std::nullopt : std::optional<TruthTrack>(ReadTruth(r.truth));
 
   const std::vector<Recording> readers = OpenRecordings(r);
   // Every output is checked for writability before any work is done.
@@ -331,7 +349,14 @@ int RunAnalyze(const AnalyzeRequest& r) {
   }
 
   WriteTable(r, output, runs);
-  if (!r.plot.empty()) DrawPicture(r, runs);
+  if (truth && !runs.empty() && !interruption.requested()) {
+    const analysis::ScoreOptions options{r.skipSeconds};
+    const analysis::Score score =
+        analysis::ScoreBlocks(ScoredBlocksOf(runs.front().analysis), *truth, options);
+    std::fprintf(stderr, "%s",
+                 ScoreText(score, r.recordings.front() + " against " + r.truth, options).c_str());
+  }
+  if (!r.plot.empty()) DrawPicture(r, runs, truth);
   if (!r.srp.plotMap.empty() && !runs.empty()) {
     const Analysis& a = runs.front().analysis;
     const AppliedSettings& s = a.settings;
@@ -339,7 +364,7 @@ int RunAnalyze(const AnalyzeRequest& r) {
                "Bearingscan srp map: " + std::to_string(s.numMics) + " microphones " +
                    FormatDouble(s.micDistance) + " m apart",
                map, a,
-               r.recordings.front() == "-" ? std::nullopt : ReadTruthFor(r.recordings.front()));
+               TruthToDraw(r.recordings.front(), truth));
   }
   if (interruption.requested()) {
     size_t blocks = 0;
@@ -424,6 +449,13 @@ Subcommand AddAnalyzeCommand(CLI::App& app) {
                 "FILE");
   AddTextOption(*c, "--plugin", r.plugin,
                 "the plug-in library (default: the one beside this program)", "FILE");
+  AddTextOption(*c, "--truth", r.truth,
+                "score the analysis against this truth file (as bearingscan score does) and "
+                "print the score on standard error; --plot draws it",
+                "FILE");
+  AddNumberOption(*c, "--skip", r.skipSeconds,
+                  "with --truth: leave out of the score the blocks that start in the first "
+                  "SECONDS (default 0)");
   AddSrpOptions(*c, r.srp);
   return {c, [request, c] {
             CheckSrpOptionUse(*c, request->options.method == kSrpMethodName);

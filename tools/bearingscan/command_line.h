@@ -17,6 +17,7 @@ struct Subcommand {
 
 Subcommand AddAnalyzeCommand(CLI::App& app);
 Subcommand AddSimulateCommand(CLI::App& app);
+Subcommand AddScoreCommand(CLI::App& app);
 Subcommand AddDemoCommand(CLI::App& app);
 Subcommand AddInfoCommand(CLI::App& app);
 Subcommand AddLiveCommand(CLI::App& app);

@@ -21,6 +21,8 @@ struct AnalyzeRequest {
   std::string plot;     // "" for none
   std::string plugin;
   SrpOptions srp;  // with --method srp
+  std::string truth;         // "" for none: score the analysis against this truth file
+  double skipSeconds = 0.0;  // with truth: blocks starting before this are not scored
 };
 int RunAnalyze(const AnalyzeRequest& request);
 
@@ -46,6 +48,17 @@ struct SimulateRequest {
   std::optional<int32_t> maxOrder;
 };
 int RunSimulate(const SimulateRequest& request);
+
+struct ScoreRequest {
+  std::string results;
+  std::string truth;
+  double skipSeconds = 0.0;  // blocks starting before this are left out
+  std::string recording;     // "" unless the table holds several
+  bool json = false;
+};
+int RunScore(const ScoreRequest& request);
+// Throws UsageError for a --skip below 0.
+void CheckSkip(double skipSeconds);
 
 struct DemoRequest {
   std::string plot = "demo.png";

@@ -19,6 +19,7 @@ struct NamedAnalysis {
 };
 
 std::string FormatDouble(double value);  // shortest form that reads back as the same double
+std::string JsonString(const std::string& text);  // quoted, escaped
 std::string DirectionsCsv(const Analysis& analysis);
 std::string DirectionsJson(const Analysis& analysis);
 // A `file` column (CSV) or a list of recordings (JSON) only when there are several.

@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
 
   std::vector<Subcommand> commands;
   try {
-    commands = {AddAnalyzeCommand(app), AddSimulateCommand(app), AddDemoCommand(app),
-                AddInfoCommand(app), AddLiveCommand(app)};
+    commands = {AddAnalyzeCommand(app), AddSimulateCommand(app), AddScoreCommand(app),
+                AddDemoCommand(app), AddInfoCommand(app), AddLiveCommand(app)};
   } catch (const CLI::Error& e) {
     return Fail(std::string("internal error in the options: ") + e.what(), kExitInput);
   }

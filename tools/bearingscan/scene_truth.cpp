@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <sstream>
 
+#include "analysis/table_text.h"
 #include "command_errors.h"
 #include "direction_table.h"
 
@@ -17,19 +16,6 @@ std::string Number(double v) {
   std::ostringstream out;
   out << v;
   return out.str();
-}
-
-std::vector<std::string> SplitCells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  std::istringstream row(line);
-  while (std::getline(row, cell, ',')) {
-    while (!cell.empty() && (cell.back() == '\r' || cell.back() == ' ')) cell.pop_back();
-    while (!cell.empty() && cell.front() == ' ') cell.erase(cell.begin());
-    cells.push_back(cell);
-  }
-  if (!line.empty() && line.back() == ',') cells.emplace_back();
-  return cells;
 }
 
 std::string Intervals(const std::vector<scenes::Interval>& intervals) {
@@ -50,31 +36,6 @@ const char* SignalName(scenes::SignalKind kind) {
     case scenes::SignalKind::Tone: return "tone";
   }
   return "noise";
-}
-
-double TruthTrack::DegreesAt(size_t source, double seconds) const {
-  const std::vector<double>& d = degrees[source];
-  if (times.empty()) return std::nan("");
-  const auto after = std::lower_bound(times.begin(), times.end(), seconds);
-  if (after == times.begin()) return d.front();
-  if (after == times.end()) return d.back();
-  const size_t i = static_cast<size_t>(after - times.begin());
-  const double f = (seconds - times[i - 1]) / (times[i] - times[i - 1]);
-  return d[i - 1] + f * (d[i] - d[i - 1]);
-}
-
-bool TruthTrack::SoundsThroughout(size_t source, double start, double end) const {
-  if (times.empty() || start < times.front() || end > times.back()) return false;
-  size_t first =
-      static_cast<size_t>(std::upper_bound(times.begin(), times.end(), start) - times.begin());
-  first = first == 0 ? 0 : first - 1;
-  const size_t last = std::min(
-      times.size() - 1,
-      static_cast<size_t>(std::lower_bound(times.begin(), times.end(), end) - times.begin()));
-  for (size_t i = first; i <= last; ++i) {
-    if (!active[source][i]) return false;
-  }
-  return true;
 }
 
 TruthTrack TruthOf(const scenes::Scene& scene, double step) {
@@ -179,75 +140,11 @@ std::string TruthCsv(const TruthTrack& truth) {
 }
 
 TruthTrack ReadTruth(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) throw InputError("cannot read truth '" + path + "': no such file");
-  auto fail = [&path](size_t line, const std::string& why) {
-    return InputError("truth '" + path + "' line " + std::to_string(line) + ": " + why);
-  };
-  TruthTrack truth;
-  std::string line;
-  size_t number = 0;
-  std::vector<std::string> header;
-  while (std::getline(file, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    if (line[0] == '#') {
-      std::string text = line.substr(1);
-      if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-      truth.description.push_back(text);
-      continue;
-    }
-    header = SplitCells(line);
-    break;
+  try {
+    return analysis::ReadTruth(path);
+  } catch (const analysis::TableError& e) {
+    throw InputError(e.what());
   }
-  if (header.empty()) throw fail(number, "no header row (time_s,source1_deg,...)");
-  std::map<std::string, size_t> column;
-  for (size_t c = 0; c < header.size(); ++c) column[header[c]] = c;
-  if (!column.count("time_s")) throw fail(number, "the header has no time_s column");
-  std::vector<size_t> degreeColumn, activeColumn;
-  for (size_t s = 1;; ++s) {
-    const auto d = column.find("source" + std::to_string(s) + "_deg");
-    if (d == column.end()) break;
-    degreeColumn.push_back(d->second);
-    const auto a = column.find("source" + std::to_string(s) + "_active");
-    activeColumn.push_back(a == column.end() ? header.size() : a->second);
-  }
-  if (degreeColumn.empty()) throw fail(number, "the header has no source1_deg column");
-  truth.degrees.resize(degreeColumn.size());
-  truth.active.resize(degreeColumn.size());
-  auto number_at = [&](const std::vector<std::string>& cells, size_t c, const char* what) {
-    char* end = nullptr;
-    const double v = c < cells.size() ? std::strtod(cells[c].c_str(), &end) : 0.0;
-    if (c >= cells.size() || cells[c].empty() || *end != '\0' || !std::isfinite(v))
-      throw fail(number, std::string(what) + " is not a number");
-    return v;
-  };
-  while (std::getline(file, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> cells = SplitCells(line);
-    const double t = number_at(cells, column["time_s"], "time_s");
-    if (!truth.times.empty() && !(t > truth.times.back()))
-      throw fail(number, "times must increase from row to row");
-    truth.times.push_back(t);
-    for (size_t s = 0; s < degreeColumn.size(); ++s) {
-      const std::string name = "source" + std::to_string(s + 1);
-      const double deg = number_at(cells, degreeColumn[s], (name + "_deg").c_str());
-      if (deg < -90.0 || deg > 90.0) throw fail(number, name + "_deg lies outside -90..90");
-      truth.degrees[s].push_back(deg);
-      uint8_t on = 1;
-      if (activeColumn[s] < header.size()) {
-        const double a = number_at(cells, activeColumn[s], (name + "_active").c_str());
-        if (a != 0.0 && a != 1.0) throw fail(number, name + "_active must be 0 or 1");
-        on = a == 1.0 ? 1 : 0;
-      }
-      truth.active[s].push_back(on);
-    }
-  }
-  if (truth.times.empty()) throw fail(number, "no rows below the header");
-  return truth;
 }
 
 std::string TruthPathFor(const std::string& recordingPath) {

@@ -13,24 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/truth_track.h"
 #include "room_scene.h"
 #include "scene_simulator.h"
 
 namespace bearingscan {
 
-struct TruthTrack {
-  std::vector<double> times;                 // seconds, increasing
-  std::vector<std::vector<double>> degrees;  // degrees[source][i] at times[i]
-  std::vector<std::vector<uint8_t>> active;  // active[source][i]: 1 while it sounds
-  std::vector<std::string> description;      // the scene, a line each
-
-  size_t sources() const { return degrees.size(); }
-  // The direction of a source at a time, interpolated linearly between rows.
-  double DegreesAt(size_t source, double seconds) const;
-  // Whether a source sounds throughout [start, end]: every row from the last at or before
-  // start to the first at or after end is active.
-  bool SoundsThroughout(size_t source, double start, double end) const;
-};
+using analysis::TruthTrack;
 
 // The truth of a free-field scene: every source sounds throughout.
 TruthTrack TruthOf(const scenes::Scene& scene, double step = 0.01);
