@@ -232,6 +232,13 @@ void CheckAnalysis(const AnalyzeRequest& r, const AudioReader& reader, const Ana
       advice = "--smoothing 0 keeps the first direction forever";
     } else if (!(input.rms > 0.0)) {
       advice = "the recording is silent";
+    } else if (!IsSrp(r) && 20.0 * std::log10(input.rms) > kDetectorLevelDb + 3.0) {
+      // Loud enough for the detector, yet nothing moved: the plug-in's answer may have been 0
+      // every block, which the table cannot tell from the slots' start-up value.
+      advice =
+          "the level is enough for the plug-in's activity detector; a direction of exactly 0 "
+          "(the same signal on every channel, or a source exactly at broadside) cannot be told "
+          "from its start-up 0: check the channels, or try another --block";
     } else {
       const double levelDb = 20.0 * std::log10(input.rms);
       const int gain = static_cast<int>(std::lround(kSuggestedLevelDb - levelDb));

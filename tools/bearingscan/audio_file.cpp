@@ -1,10 +1,17 @@
 #include "audio_file.h"
 
+#include <fcntl.h>  // tee
+#include <poll.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "command_errors.h"
 
@@ -76,13 +83,82 @@ std::string MismatchText(const std::string& name, const std::vector<std::string>
   return name + " does not match its header (" + chosen + ")";
 }
 
+// The first `count` bytes of a pipe, left in it for the reader: tee(2) copies them into a pipe
+// of our own. Fewer when the writer closes first; none when the descriptor is not a pipe.
+std::string PeekPipe(int fd, size_t count) {
+  int copy[2];
+  if (pipe(copy) != 0) return "";
+  std::string head;
+  while (true) {
+    const ssize_t n = tee(fd, copy[1], count, 0);
+    if (n <= 0) break;
+    head.assign(static_cast<size_t>(n), '\0');
+    if (read(copy[0], head.data(), head.size()) != n) break;
+    if (static_cast<size_t>(n) >= count) break;
+    // Not all there yet: wait for more, or for the writer to close.
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, -1) < 0 || (wait.revents & POLLHUP) != 0) break;
+    usleep(1000);
+  }
+  close(copy[0]);
+  close(copy[1]);
+  return head;
+}
+
+// The whole of standard input copied into a temporary file that has no name (removed as soon as
+// it is made, gone when it is closed); returns its descriptor, at its start.
+int SpoolStandardInput() {
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  std::string pattern = folder + "/bearingscan-stdin-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0)
+    throw InputError("cannot make a temporary file in " + folder + ": " + std::strerror(errno));
+  unlink(pattern.c_str());
+  std::vector<char> chunk(1 << 20);
+  while (true) {
+    const ssize_t n = read(0, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw InputError(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(fd, chunk.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        const std::string why = std::strerror(errno);
+        close(fd);
+        throw InputError("cannot hold standard input in a temporary file in " + folder + ": " +
+                         why);
+      }
+      done += w;
+    }
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+// libsndfile reads a WAV file from a pipe as it arrives, but other formats (FLAC, AIFF, CAF, W64,
+// RF64, ...) only where it can seek: from a pipe they fail or read misaligned samples. Standard
+// input that is not a file is therefore read directly when it holds WAV, and otherwise copied
+// into a temporary file first. Returns the descriptor to read and whether it is such a copy.
+std::pair<int, bool> StandardInputToRead() {
+  struct stat s {};
+  if (fstat(0, &s) == 0 && S_ISREG(s.st_mode)) return {0, false};
+  const std::string head = PeekPipe(0, 12);
+  if (head.size() == 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0)
+    return {0, false};
+  return {SpoolStandardInput(), true};
+}
+
 }  // namespace
 
 AudioReader::AudioReader(const std::string& path)
     : path_(path), name_(path == "-" ? "standard input" : "'" + path + "'") {
   SF_INFO info{};
   if (path == "-") {
-    file_ = sf_open_fd(0, SFM_READ, &info, SF_FALSE);
+    const auto [fd, copy] = StandardInputToRead();
+    // The copy is closed with the file; standard input stays open.
+    file_ = sf_open_fd(fd, SFM_READ, &info, copy ? SF_TRUE : SF_FALSE);
+    if (file_ == nullptr && copy) close(fd);
     if (file_ == nullptr)
       throw InputError("cannot read standard input: " + std::string(sf_strerror(nullptr)));
   } else {

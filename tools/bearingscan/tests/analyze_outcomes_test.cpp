@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "command_runner.h"
 
@@ -135,6 +136,10 @@ class AnalyzeOutcomes : public ::testing::Test {
     std::vector<double> someNan = PlaneWave(2 * kRate, -12.0);
     for (size_t i = 40000; i < 40000 + 7 * kMics; i += kMics) someNan[i] = NAN;
     WriteRecording(f / "some-nan.wav", someNan, kFloat);
+    // Every microphone hears the same samples: the plug-in's answer is exactly 0 each block.
+    std::vector<double> same = PlaneWave(2 * kRate, -12.0);
+    for (size_t i = 0; i < same.size(); ++i) same[i] = same[i - i % kMics];
+    WriteRecording(f / "same.wav", same, kPcm16);
     WriteRecording(f / "all-nan.wav", std::vector<double>(kRate * kMics, NAN), kFloat);
     WriteRecording(f / "all-inf.wav",
                    std::vector<double>(kRate * kMics, std::numeric_limits<double>::infinity()),
@@ -194,6 +199,12 @@ TEST_F(AnalyzeOutcomes, EachCase) {
        {"loud.wav", "--smoothing", "0"},
        0,
        {"--smoothing 0 keeps the first direction forever"},
+       nullptr},
+      {"the same signal on every channel at a level the detector takes: the warning says why",
+       {"same.wav"},
+       0,
+       {"warning: 'same.wav': only 0 of 93 blocks changed", "input level -12.0 dBFS RMS",
+        "cannot be told from its start-up 0"},
        nullptr},
       {"a length not a multiple of the buffer: the summary is the last row",
        {"odd.wav"},
@@ -318,13 +329,25 @@ TEST_F(AnalyzeOutcomes, EachCase) {
 }
 
 TEST_F(AnalyzeOutcomes, StandardInputGivesTheSameTableAsTheFile) {
+  // WAV is read from the pipe as it arrives; the formats libsndfile must seek in are copied
+  // aside first, so that none is misread.
   const ScratchFolder& f = *folder_;
-  const Outcome fromFile = RunBearingscan({"analyze", "loud.wav", "--spacing", "0.05"}, f.path());
-  const Outcome fromPipe =
-      RunBearingscanFed({"analyze", "-", "--spacing", "0.05"}, f.path(), ReadFile(f / "loud.wav"));
-  ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
-  EXPECT_EQ(fromPipe.out, fromFile.out);
-  EXPECT_NEAR(LateMean(ParseCsv(fromPipe.out), "source1_deg"), kSourceDegrees, 1.0);
+  const std::vector<double> samples = PlaneWave(2 * kRate, -16.0);  // no sample clips
+  for (const auto& [name, format] :
+       {std::pair{"piped.wav", kPcm16}, std::pair{"piped.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        std::pair{"piped.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        std::pair{"piped.rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+        std::pair{"piped.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24}}) {
+    SCOPED_TRACE(name);
+    WriteRecording(f / name, samples, format);
+    const Outcome fromFile = RunBearingscan({"analyze", name, "--spacing", "0.05"}, f.path());
+    const Outcome fromPipe =
+        RunBearingscanFed({"analyze", "-", "--spacing", "0.05"}, f.path(), ReadFile(f / name));
+    ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
+    EXPECT_EQ(fromPipe.err.find("warning"), std::string::npos) << fromPipe.err;
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+    EXPECT_NEAR(LateMean(ParseCsv(fromPipe.out), "source1_deg"), kSourceDegrees, 1.0);
+  }
 }
 
 TEST_F(AnalyzeOutcomes, ASignalSavesTheRowsSoFar) {
