@@ -46,6 +46,7 @@ struct SimulateRequest {
   std::optional<std::string> arrayPosition;  // "X,Y,Z"
   std::optional<double> arrayYaw;
   std::optional<int32_t> maxOrder;
+  bool quiet = false;  // no progress bar, no summary
 };
 int RunSimulate(const SimulateRequest& request);
 

@@ -121,11 +121,12 @@ void CheckPlainValues(const SimulateRequest& r) {
                      " is outside 2..500, the plug-in's range");
   if (r.spacing == 0.0) throw UsageError("--spacing is required: the microphone spacing in metres");
   if (!(r.spacing > 0.0 && r.spacing <= 100.0))
-    throw UsageError("--spacing must be positive and at most 100 metres, the plug-in's range");
+    throw UsageError("--spacing " + FormatDouble(r.spacing) +
+                     " is outside 0..100 metres (above 0), the plug-in's range");
   if (r.rate < 1000 || r.rate > 768000)
     throw UsageError("--rate " + std::to_string(r.rate) + " is outside 1000..768000 Hz");
   if (!(r.seconds > 0.0 && r.seconds <= 3600.0))
-    throw UsageError("--seconds must be above 0 and at most 3600");
+    throw UsageError("--seconds " + FormatDouble(r.seconds) + " is outside 0..3600 (above 0)");
   if (r.sources.empty() || r.sources.size() > 4) {
     throw UsageError("--source is needed one to four times (" + std::to_string(r.sources.size()) +
                      " given)");
@@ -269,7 +270,7 @@ int RunSimulate(const SimulateRequest& r) {
   if (!raw) throw InputError("cannot write beside '" + r.output + "': the scratch file failed");
 
   scenes::SceneRenderer renderer(scene);
-  ProgressBar bar(r.seconds, 5.0, "simulating");
+  ProgressBar bar(r.quiet ? 0.0 : r.seconds, 5.0, "simulating");
   const size_t chunk = 8192;
   const size_t mics = static_cast<size_t>(r.mics);
   std::vector<double> samples;
@@ -302,10 +303,12 @@ int RunSimulate(const SimulateRequest& r) {
     std::remove(r.output.c_str());
     throw;
   }
-  std::fprintf(stderr, "bearingscan: wrote %s (%s, %s, %d channels, %d Hz, %g s%s) and %s\n",
-               r.output.c_str(), format.name.c_str(), format.sampleName.c_str(), r.mics, r.rate,
-               r.seconds, format.switchedToRf64 ? "; RF64 because WAV holds at most 4 GB" : "",
-               truthPath.c_str());
+  if (!r.quiet) {
+    std::fprintf(stderr, "bearingscan: wrote %s (%s, %s, %d channels, %d Hz, %g s%s) and %s\n",
+                 r.output.c_str(), format.name.c_str(), format.sampleName.c_str(), r.mics, r.rate,
+                 r.seconds, format.switchedToRf64 ? "; RF64 because WAV holds at most 4 GB" : "",
+                 truthPath.c_str());
+  }
   return 0;
 }
 
@@ -366,6 +369,7 @@ Subcommand AddSimulateCommand(CLI::App& app) {
                   "the array's axis in degrees from the room's length (default 0)");
   AddWholeNumberOption(*c, "--max-order", r.maxOrder,
                        "the highest reflection order drawn (default 200)");
+  c->add_flag("-q,--quiet", r.quiet, "no progress bar and no summary; errors still shown");
   return {c, [request] { return RunSimulate(*request); }};
 }
 

@@ -179,6 +179,13 @@ TEST_F(BadInput, SimulateOptions) {
            Case{{"simulate", "-o", "s.mp9", "--spacing", "0.05", "--source", "10"},
                 2,
                 "-o s.mp9: the extension names no audio format"},
+           Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "10", "--seconds",
+                 "1e9"},
+                2,
+                "--seconds 1e+09 is outside 0..3600"},
+           Case{{"simulate", "-o", "s.wav", "--spacing", "-1", "--source", "10"},
+                2,
+                "--spacing -1 is outside 0..100 metres"},
        }) {
     Expect(c);
   }

@@ -94,14 +94,18 @@ TEST(Simulate, WritesTheRecordingAndItsTruth) {
 
 TEST(Simulate, SameSeedSameRecording) {
   ScratchFolder folder;
-  auto make = [&](const std::string& name, const std::string& seed) {
-    const Outcome o = RunBearingscan({"simulate", "-o", name, "--spacing", "0.04", "--seconds",
-                                      "0.5", "--source", "10:-10", "--seed", seed},
-                                     folder.path());
+  auto make = [&](const std::string& name, const std::string& seed, bool quiet = false) {
+    std::vector<std::string> args = {"simulate", "-o",        name,  "--spacing",
+                                     "0.04",     "--seconds", "0.5", "--source",
+                                     "10:-10",   "--seed",    seed};
+    if (quiet) args.push_back("--quiet");
+    const Outcome o = RunBearingscan(args, folder.path());
     ASSERT_EQ(o.status, 0) << o.err;
+    // Its summary names what it wrote, unless asked to be quiet.
+    EXPECT_EQ(o.err.empty(), quiet) << o.err;
   };
   make("a.wav", "5");
-  make("b.wav", "5");
+  make("b.wav", "5", true);
   make("c.wav", "6");
   EXPECT_EQ(ReadFile(folder / "a.wav"), ReadFile(folder / "b.wav"));
   EXPECT_NE(ReadFile(folder / "a.wav"), ReadFile(folder / "c.wav"));
