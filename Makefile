@@ -1,5 +1,5 @@
 # The two commands of the project. `make test` and `make demo` do all set-up themselves.
-.PHONY: all deps test test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows test-bridge build-release build-windows dll bench record-frames demo clean
+.PHONY: all deps test test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows test-bridge build-release build-windows dll bench bench-windows record-frames demo clean
 
 all: build-release
 
@@ -81,6 +81,13 @@ record-frames:
 
 bench: build-release
 	bash scripts/run-benchmarks build/release
+
+# The product DLL's real-time factor per method under 32-bit Wine, beside the native library's.
+bench-windows: build-windows build-release
+	@echo "Native library ($$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)):"
+	@build/release/bench/process_speed
+	@echo "Bearingscan.dll under Wine:"
+	@bash scripts/wine-run build/windows/wine-prefix build/windows/bench/process_speed.exe
 
 clean:
 	rm -rf build

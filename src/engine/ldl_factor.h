@@ -22,6 +22,8 @@ inline auto WithOrder(int32_t m, Body body) {
     case 4: return body(Order<4>{m});
     case 8: return body(Order<8>{m});
     case 16: return body(Order<16>{m});
+    case 32: return body(Order<32>{m});
+    case 64: return body(Order<64>{m});
     default: return body(Order<0>{m});
   }
 }
