@@ -2,6 +2,7 @@
 // scaling pass. This file is compiled once per kernel (generic, and each vector instruction set
 // the build offers), each time into its own namespace with its own lane types (fft_lanes.h);
 // see fft_kernel.h.
+#include <bit>
 #include <cstring>
 
 #include "dsp/fft_kernel.h"
@@ -46,8 +47,7 @@ inline void Radix4Lanes(const double* x, double* y, int64_t j, int64_t q, int64_
 
 // The pass with the vectors of type L, where ns is a multiple of their width.
 template <typename L, bool kInverse>
-inline void Radix4Groups(const double* x, double* y, int64_t points, int64_t ns,
-                         const double* tw) {
+inline void Radix4Groups(const double* x, double* y, int64_t points, int64_t ns, const double* tw) {
   const int64_t q = points / 4;
   for (int64_t g = 0; g < q / ns; ++g) {
     for (int64_t k = 0; k < ns; k += L::kComplex) {
@@ -106,15 +106,21 @@ double* FirstTarget(const ComplexPlan& plan, double* last, double* other) {
 
 // The passes from `in` into `last`, alternating with `other` (both hold 2 points doubles). When
 // `in` is the buffer the first pass would write, it is first copied into the other one.
-template <bool kInverse>
-void Passes(const ComplexPlan& plan, const double* in, double* last, double* other) {
-  const int64_t points = plan.points;
+// kPoints > 0 fixes the length at compile time, so that the shortest transforms unroll
+// completely; the arithmetic is the same.
+template <bool kInverse, int64_t kPoints>
+void FixedPasses(const ComplexPlan& plan, const double* in, double* last, double* other) {
+  constexpr int32_t kOrder = kPoints > 0 ? std::countr_zero(static_cast<uint64_t>(kPoints)) : 0;
+  const int64_t points = kPoints > 0 ? kPoints : plan.points;
+  const int32_t radix4Passes = kPoints > 0 ? kOrder / 2 : plan.radix4Passes;
+  const bool radix2Pass = kPoints > 0 ? kOrder % 2 == 1 : plan.radix2Pass != 0;
   const size_t bytes = sizeof(double) * 2 * static_cast<size_t>(points);
-  if (PassCount(plan) == 0) {
+  const int32_t passes = radix4Passes + (radix2Pass ? 1 : 0);
+  if (passes == 0) {
     if (in != last) std::memmove(last, in, bytes);
     return;
   }
-  double* target = FirstTarget(plan, last, other);
+  double* target = (passes - 1) % 2 == 0 ? last : other;
   double* spare = target == last ? other : last;
   if (in == target) {
     std::memcpy(spare, in, bytes);
@@ -122,14 +128,25 @@ void Passes(const ComplexPlan& plan, const double* in, double* last, double* oth
   }
   const double* tw = plan.twiddles;
   int64_t ns = 1;
-  for (int32_t p = 0; p < plan.radix4Passes; ++p) {
+  for (int32_t p = 0; p < radix4Passes; ++p) {
     Radix4Pass<kInverse>(in, target, points, ns, tw);
     if (ns > 1) tw += 6 * ns;
     in = target;
     target = target == last ? other : last;
     ns *= 4;
   }
-  if (plan.radix2Pass != 0) Radix2Pass<kInverse>(in, target, points, tw);
+  if (radix2Pass) Radix2Pass<kInverse>(in, target, points, tw);
+}
+
+template <bool kInverse>
+void Passes(const ComplexPlan& plan, const double* in, double* last, double* other) {
+  switch (plan.points) {
+    case 2: FixedPasses<kInverse, 2>(plan, in, last, other); break;
+    case 4: FixedPasses<kInverse, 4>(plan, in, last, other); break;
+    case 8: FixedPasses<kInverse, 8>(plan, in, last, other); break;
+    case 16: FixedPasses<kInverse, 16>(plan, in, last, other); break;
+    default: FixedPasses<kInverse, 0>(plan, in, last, other); break;
+  }
 }
 
 void ComplexForward(const ComplexPlan& plan, const double* src, double* dst, double* scratch) {
@@ -142,15 +159,15 @@ void ComplexInverse(const ComplexPlan& plan, const double* src, double* dst, dou
 
 // The complex transform of N/2 points ends in the scratch buffer, from which the split step
 // writes the packed spectrum.
-void RealForward(const ComplexPlan& plan, const double* splitTable, const double* src,
-                 double* dst, double* scratch) {
+void RealForward(const ComplexPlan& plan, const double* splitTable, const double* src, double* dst,
+                 double* scratch) {
   Passes<false>(plan, src, scratch, dst);
   SplitForward(scratch, dst, plan.points, splitTable);
 }
 
 // The split step writes into the buffer the first pass does not, unless that is the source.
-void RealInverse(const ComplexPlan& plan, const double* splitTable, const double* src,
-                 double* dst, double* scratch) {
+void RealInverse(const ComplexPlan& plan, const double* splitTable, const double* src, double* dst,
+                 double* scratch) {
   double* first = FirstTarget(plan, dst, scratch) == dst ? scratch : dst;
   if (first == src) first = scratch;
   SplitInverse(src, first, plan.points, splitTable);

@@ -45,9 +45,10 @@ inline void InverseLanes(const double* src, double* dst, int64_t points, int64_t
   L::Store(dst + 2 * mirror, L::Reverse(L::Mul(ss, L::Signs(1.0)) + L::Swap(u)));
 }
 
-}  // namespace
-
-void SplitForward(const double* z, double* dst, int32_t points, const double* table) {
+// kPoints > 0 fixes the length at compile time (see FixedPasses).
+template <int64_t kPoints>
+void FixedSplitForward(const double* z, double* dst, int64_t runtimePoints, const double* table) {
+  const int64_t points = kPoints > 0 ? kPoints : runtimePoints;
   const double sf = table[0];
   const double h = 0.5 * sf;
   const double* factors = SplitForwardFactors(table);
@@ -63,9 +64,11 @@ void SplitForward(const double* z, double* dst, int32_t points, const double* ta
   dst[2 * half] = -sf * z[2 * half + 1];
 }
 
-void SplitInverse(const double* src, double* dst, int32_t points, const double* table) {
+template <int64_t kPoints>
+void FixedSplitInverse(const double* src, double* dst, int64_t runtimePoints, const double* table) {
+  const int64_t points = kPoints > 0 ? kPoints : runtimePoints;
   const double si = table[1];
-  const double* factors = SplitInverseFactors(table, points);
+  const double* factors = SplitInverseFactors(table, static_cast<int32_t>(points));
   const int64_t half = points / 2;
   const double x0 = src[0], xh = src[2 * points - 1];
   dst[0] = si * (x0 + xh);
@@ -77,6 +80,28 @@ void SplitInverse(const double* src, double* dst, int32_t points, const double* 
   // The middle bin: Z'[P / 2] = 2 si conj X[P / 2].
   dst[2 * half] = 2 * si * src[2 * half - 1];
   dst[2 * half + 1] = -2 * si * src[2 * half];
+}
+
+}  // namespace
+
+void SplitForward(const double* z, double* dst, int32_t points, const double* table) {
+  switch (points) {
+    case 2: FixedSplitForward<2>(z, dst, points, table); break;
+    case 4: FixedSplitForward<4>(z, dst, points, table); break;
+    case 8: FixedSplitForward<8>(z, dst, points, table); break;
+    case 16: FixedSplitForward<16>(z, dst, points, table); break;
+    default: FixedSplitForward<0>(z, dst, points, table); break;
+  }
+}
+
+void SplitInverse(const double* src, double* dst, int32_t points, const double* table) {
+  switch (points) {
+    case 2: FixedSplitInverse<2>(src, dst, points, table); break;
+    case 4: FixedSplitInverse<4>(src, dst, points, table); break;
+    case 8: FixedSplitInverse<8>(src, dst, points, table); break;
+    case 16: FixedSplitInverse<16>(src, dst, points, table); break;
+    default: FixedSplitInverse<0>(src, dst, points, table); break;
+  }
 }
 
 }  // namespace BS_FFT_KERNEL_NAMESPACE
