@@ -37,11 +37,14 @@ void PassThrough(const EffectState& e, QVPin** inputs, QVPin** outputs) {
   }
 }
 
-// Block g of every microphone -> the block positions of its channelBuffer.
+// Block g of every microphone the block reads -> the block positions of its channelBuffer. The
+// others are not read before the next gather overwrites them, so copying them would change
+// nothing (the two-microphone methods read microphone 0 and the outer pair only).
 void GatherBlock(EffectState& e, QVPin** inputs, int32_t g) {
   const Settings& s = e.settings;
   const int32_t n = s.blockLength;
   for (int32_t m = 0; m < s.numMics; ++m) {
+    if (!ReadsMicrophone(e, m)) continue;
     const double* src = s.ioStructure != 0
                             ? inputs[0]->samples + static_cast<size_t>(m) * s.hostBufferLength
                             : inputs[m]->samples;

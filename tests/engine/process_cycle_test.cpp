@@ -340,9 +340,9 @@ TEST(Process, OnlyAnEnabledPrefilterTouchesTheOuterCepstra) {
     EXPECT_EQ(averages[0][0] != 0.0, prefilter != 0);
     EXPECT_EQ(averages[1][0] != 0.0, prefilter != 0);
     for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(averages[2][i], 0.0);
-    // The middle microphone's block is never filtered: it still holds the last input block.
-    for (int32_t i = 0; i < 256; ++i)
-      EXPECT_EQ(t.Block(1)[i], host.Input(1)[static_cast<size_t>(768 + i)]);
+    // The middle microphone is neither read nor filtered: its block is not even gathered, and
+    // keeps the zeros of the reset.
+    for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(t.Block(1)[i], 0.0);
   }
 }
 
