@@ -141,8 +141,10 @@ void DrawPanel(const PlotPanel& panel, double duration, double top, double botto
   std::vector<const char*> texts, symbols(labels.size(), "");
   for (const std::string& l : labels) texts.push_back(l.c_str());
   PLFLT legendWidth = 0.0, legendHeight = 0.0;
-  // Many entries get tighter lines so that the legend fits the height.
-  const PLFLT textScale = entries > 4 ? 0.7 : 0.8, textSpacing = entries > 4 ? 1.35 : 1.8;
+  // Many entries get tighter lines so that the legend fits the height. The legend's text scale
+  // is relative to the page's default size, not to the scale set above.
+  const PLFLT textScale = (entries > 4 ? 0.7 : 0.8) * characterScale;
+  const PLFLT textSpacing = entries > 4 ? 1.35 : 1.8;
   plwidth(1.0);
   pllegend(&legendWidth, &legendHeight, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
            PL_POSITION_RIGHT | PL_POSITION_OUTSIDE | PL_POSITION_VIEWPORT, 0.02, 0.0, 0.05,
@@ -245,10 +247,13 @@ void PlotDirections(const std::string& path, const std::vector<PlotPanel>& panel
   } else {
     const double share = 1.0 / count;
     const double titleRoom = 45.0 / height, labelRoom = 75.0 / height;
+    // PLplot sizes characters by the page's mean side, so a taller page of more panels takes a
+    // smaller scale to keep the text as large as on a picture of three.
+    const double characterScale = 0.9 * (kWidth + kSinglePanelHeight) / (kWidth + height);
     for (int i = 0; i < count; ++i) {
       const double panelTop = 1.0 - share * i;
       DrawPanel(panels[static_cast<size_t>(i)], duration, panelTop - titleRoom,
-                panelTop - share + labelRoom, 0.8);
+                panelTop - share + labelRoom, characterScale);
     }
   }
   plend();
