@@ -67,8 +67,9 @@ build-release: deps
 	cmake --preset release
 	cmake --build --preset release
 
-# Builds the release preset and runs the command's demonstration: a simulated two-source scene
-# analysed by three methods, a table of estimated against true directions, and a picture.
+# Builds the release preset and runs the command's demonstration: simulated two-source scenes in
+# the free field and in a room, analysed by three of the plug-in's methods and srp, a table of
+# estimated against true directions, and a picture.
 demo: build-release
 	build/release/tools/bearingscan/bearingscan demo --plot build/demo.png
 

@@ -219,8 +219,13 @@ TEST_F(Analyze, DemoPrintsItsTableAndPicture) {
   size_t rows = 0;
   for (const std::string& line : lines)
     rows += line.size() > 8 && line[7] == ' ' && line[8] == '|' ? 1 : 0;
-  EXPECT_EQ(rows, 9u) << o.out;  // the heading and one row per second
-  EXPECT_NE(o.out.find("mean absolute error: phat"), std::string::npos) << o.out;
+  EXPECT_EQ(rows, 18u) << o.out;  // for each scene, the heading and one row per second
+  EXPECT_NE(o.out.find("free field: 4 microphones"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("room: 4 microphones"), std::string::npos) << o.out;
+  size_t errors = 0;
+  for (const std::string& line : lines)
+    errors += line.find("mean absolute error: phat") == 0 && line.find(", srp ") != line.npos;
+  EXPECT_EQ(errors, 2u) << o.out;
   const std::string png = ReadFile(folder / "demo.png");
   ASSERT_GT(png.size(), 10000u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
