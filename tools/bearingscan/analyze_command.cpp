@@ -444,7 +444,8 @@ Subcommand AddAnalyzeCommand(CLI::App& app) {
   AddPluginOptions(*c, r.options);
   AddNumberOption(*c, "--gain", r.gainDb,
                   "scale the samples by DB decibels before they reach the plug-in, -120 to 120 "
-                  "(default 0)");
+                  "(default 0)")
+      ->type_name("DB");
   c->add_flag("--strict", r.strict,
               "fail (exit 1) on damaged input (truncated, header mismatch, NaN or infinite "
               "samples, lossy encoding) instead of warning");

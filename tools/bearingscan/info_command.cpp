@@ -9,6 +9,7 @@
 #include "option_values.h"
 #include "direction_table.h"
 #include "plugin_session.h"
+#include "plugin_settings.h"
 
 namespace bearingscan {
 namespace {
@@ -89,9 +90,15 @@ std::string PinLine(qvhost::Instance& instance, int32_t index, int32_t direction
 }  // namespace
 
 int RunInfo(const InfoRequest& r) {
-  if (r.rate < 1) throw UsageError("--rate must be positive");
-  if (r.buffer < 16 || (r.buffer & (r.buffer - 1)) != 0)
-    throw UsageError("--buffer must be a power of two of 16 or more");
+  if (r.rate < kMinSampleRate || r.rate > kMaxSampleRate) {
+    throw UsageError("--rate " + std::to_string(r.rate) + " is outside " +
+                     std::to_string(kMinSampleRate) + ".." + std::to_string(kMaxSampleRate) +
+                     " Hz, the rates the command supports");
+  }
+  if (r.buffer < 16 || r.buffer > (1 << 20) || (r.buffer & (r.buffer - 1)) != 0) {
+    throw UsageError("--buffer " + std::to_string(r.buffer) +
+                     " must be a power of two from 16 to 1048576");
+  }
   PluginSession session(r.plugin, r.rate, r.buffer, 16);
   qvhost::Instance& instance = session.instance();
 
@@ -132,9 +139,11 @@ Subcommand AddInfoCommand(CLI::App& app) {
   CLI::App* c = app.add_subcommand("info", "the plug-in's name, properties and pins");
   AddTextOption(*c, "--plugin", r.plugin,
                 "the plug-in library (default: the one beside this program)", "FILE");
-  AddWholeNumberOption(*c, "--rate", r.rate, "the host's sampling rate in Hz (default 48000)");
+  AddWholeNumberOption(*c, "--rate", r.rate,
+                       "the host's sampling rate in Hz, 1000 to 768000 (default 48000)");
   AddWholeNumberOption(*c, "--buffer", r.buffer,
-                       "the host's buffer length in samples (default 4096)");
+                       "the host's buffer length in samples, a power of two from 16 to 1048576 "
+                       "(default 4096)");
   return {c, [request] { return RunInfo(*request); }};
 }
 

@@ -116,6 +116,9 @@ double RecordingGain(const std::string& path, int32_t rate) {
 
 void CheckPlainValues(const SimulateRequest& r) {
   if (r.output.empty()) throw UsageError("-o SCENE.wav is required");
+  if (r.output == "-") {
+    throw UsageError("-o - : simulate writes a file, its truth beside it, not standard output");
+  }
   if (r.mics < 2 || r.mics > 500)
     throw UsageError("--mics " + std::to_string(r.mics) +
                      " is outside 2..500, the plug-in's range");

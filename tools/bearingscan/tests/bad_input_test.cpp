@@ -129,6 +129,10 @@ TEST_F(BadInput, OptionsOutsideThePluginsRanges) {
                 2,
                 "--gain 200 is outside -120..120 dB"},
            Case{{"analyze"}, 2, "recording is required"},
+           Case{{"info", "--rate", "1"}, 2, "--rate 1 is outside 1000..768000 Hz"},
+           Case{{"info", "--buffer", "1000"},
+                2,
+                "--buffer 1000 must be a power of two from 16 to 1048576"},
            Case{{"listen"}, 2, "unknown command 'listen'"},
        }) {
     Expect(c);
@@ -176,6 +180,9 @@ TEST_F(BadInput, SimulateOptions) {
            Case{{"simulate", "-o", "s.wav", "--spacing", "0.05", "--source", "10", "--mics", "1"},
                 2,
                 "--mics 1 is outside 2..500"},
+           Case{{"simulate", "-o", "-", "--spacing", "0.05", "--source", "10"},
+                2,
+                "-o - : simulate writes a file, its truth beside it"},
            Case{{"simulate", "-o", "s.mp9", "--spacing", "0.05", "--source", "10"},
                 2,
                 "-o s.mp9: the extension names no audio format"},
