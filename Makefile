@@ -1,5 +1,5 @@
 # The two commands of the project. `make test` and `make demo` do all set-up themselves.
-.PHONY: all deps test test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows test-bridge build-release build-windows dll bench bench-windows record-frames demo clean
+.PHONY: all deps accuracy test test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows test-bridge build-release build-windows dll bench bench-windows record-frames demo clean
 
 all: build-release
 
@@ -72,6 +72,14 @@ build-release: deps
 # estimated against true directions, and a picture.
 demo: build-release
 	build/release/tools/bearingscan/bearingscan demo --plot build/demo.png
+
+# The accuracy of every method in simulated rooms: about 60 fixed, seeded scenes (RT60 0 to 1 s),
+# analysed by the plug-in's seven methods and srp and scored against their truth; prints the
+# table and draws build/accuracy/accuracy.png. A subset: ACCURACY_ARGS="--rt60 0.7 --methods srp".
+ACCURACY_ARGS ?=
+accuracy: build-release
+	/usr/bin/python3 scripts/accuracy --bearingscan build/release/tools/bearingscan/bearingscan \
+	  --out build/accuracy $(ACCURACY_ARGS)
 
 # Rewrites the record of every method's frames (tests/recorded_frames/frames.txt) from the debug
 # build and prints the frames that moved; for a deliberate change of results only.

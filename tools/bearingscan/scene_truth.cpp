@@ -84,7 +84,10 @@ TruthTrack TruthOf(const scenes::RoomScene& scene, const std::vector<std::string
     const scenes::RoomSize& r = *scene.room;
     const scenes::Room room = scenes::RoomOf(scene);
     std::string walls = "reflection coefficients";
-    for (double w : room.walls) walls += " " + Number(std::round(w * 1e4) / 1e4);
+    for (double w : room.walls) {
+      walls += ' ';
+      walls += Number(std::round(w * 1e4) / 1e4);
+    }
     d.push_back("room: " + Number(r.length) + " x " + Number(r.width) + " x " + Number(r.height) +
                 " m (x along the length, y the width, z up), RT60 " +
                 (scene.walls
