@@ -37,7 +37,11 @@ fuzz-long: deps build-fuzz
 	bash scripts/run-fuzzer build/fuzz $(FUZZ_SECONDS) 7 keep
 
 # The product: the 32-bit Windows DLL and its tests, cross-compiled; the tests run under Wine.
+# The DLL's frames are also compared bit for bit with the native library's, which the native
+# debug build writes first.
 test-windows: build-windows
+	cmake --preset debug
+	cmake --build --preset debug --target native_frames
 	ctest --preset windows
 
 build-windows:

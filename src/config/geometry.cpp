@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/elementary.h"
+
 namespace {
 
 // The longest lag between the outer microphones that is still computed exactly. Anything
@@ -42,7 +44,7 @@ void RecomputeGeometry(Settings& s) {
 
 uint8_t FrameSizeTest(int32_t hostBufferLength, int32_t blockLength) {
   if (hostBufferLength <= 0) return 1;  // no power of two; ln would be undefined
-  const double x = std::log(static_cast<double>(hostBufferLength)) / std::log(2.0);
+  const double x = dsp::Log(static_cast<double>(hostBufferLength)) / dsp::Log(2.0);
   const double n = std::trunc(x);
   if (std::fabs(x - n) >= 1e-10) return 1;
   return blockLength > hostBufferLength ? 1 : 0;

@@ -7,10 +7,12 @@
 #include <numbers>
 #include <utility>
 
+#include "dsp/elementary.h"
+
 namespace dsp {
 
 void UnitCircle(int64_t j, int64_t n, double* cosine, double* sine) {
-  // Reduce exactly to an angle of at most pi/4 so that the library functions see small
+  // Reduce exactly to an angle of at most pi/4 so that the sine and cosine see small
   // arguments, then rotate back by whole quarter turns.
   j &= n - 1;
   const int64_t scaled = 4 * j;  // the angle in units of (pi/2) / n
@@ -19,8 +21,8 @@ void UnitCircle(int64_t j, int64_t n, double* cosine, double* sine) {
   const bool mirrored = 2 * rest > n;
   if (mirrored) rest = n - rest;
   const double angle = (std::numbers::pi / 2) * static_cast<double>(rest) / static_cast<double>(n);
-  double c = std::cos(angle);
-  double s = std::sin(angle);
+  double c = Cos(angle);
+  double s = Sin(angle);
   if (mirrored) std::swap(c, s);
   for (int64_t q = 0; q < quadrant; ++q) {  // multiply by i per quarter turn
     const double t = c;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/elementary.h"
+
 namespace {
 
 // Size at which BesselKnScaled renormalises. From at most 1e100 one step grows by at most
@@ -19,7 +21,7 @@ double BesselK0GivenLog(double x, double logHalfX) {
                       y * (0.03488590 + y * (0.00262698 + y * (0.00010750 + y * 0.00000740))))));
   }
   const double y = 2.0 / x;
-  return (std::exp(-x) / std::sqrt(x)) *
+  return (dsp::Exp(-x) / std::sqrt(x)) *
          (1.25331414 +
           y * (-0.07832358 +
                y * (0.02189568 +
@@ -37,7 +39,7 @@ double BesselK1GivenLog(double x, double logHalfX) {
                                      y * (-0.01919402 + y * (-0.00110404 + y * -0.00004686))))));
   }
   const double y = 2.0 / x;
-  return (std::exp(-x) / std::sqrt(x)) *
+  return (dsp::Exp(-x) / std::sqrt(x)) *
          (1.25331414 +
           y * (0.23498619 +
                y * (-0.03655620 +
@@ -55,7 +57,7 @@ double BesselI0(double x) {
                            t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813)))));
   }
   const double t = 3.75 / ax;
-  return (std::exp(ax) / std::sqrt(ax)) *
+  return (dsp::Exp(ax) / std::sqrt(ax)) *
          (0.39894228 +
           t * (0.01328592 +
                t * (0.00225319 +
@@ -77,7 +79,7 @@ double BesselI1(double x) {
                          t * (0.15084934 + t * (0.02658733 + t * (0.00301532 + t * 0.00032411))))));
   } else {
     const double t = 3.75 / ax;
-    result = (std::exp(ax) / std::sqrt(ax)) *
+    result = (dsp::Exp(ax) / std::sqrt(ax)) *
              (0.39894228 +
               t * (-0.03988024 +
                    t * (-0.00362018 +
@@ -89,9 +91,9 @@ double BesselI1(double x) {
   return x < 0.0 ? -result : result;
 }
 
-double BesselK0(double x) { return BesselK0GivenLog(x, x <= 2.0 ? std::log(x / 2.0) : 0.0); }
+double BesselK0(double x) { return BesselK0GivenLog(x, x <= 2.0 ? dsp::Log(x / 2.0) : 0.0); }
 
-double BesselK1(double x) { return BesselK1GivenLog(x, x <= 2.0 ? std::log(x / 2.0) : 0.0); }
+double BesselK1(double x) { return BesselK1GivenLog(x, x <= 2.0 ? dsp::Log(x / 2.0) : 0.0); }
 
 double BesselKn(int32_t n, double x) {
   if (n == 0) return BesselK0(x);
@@ -118,7 +120,7 @@ double BesselKnScaled(int32_t n, double x, double logHalfX, double* logScale) {
     // The recurrence is linear, so both terms may share a factor kept aside as a logarithm.
     // Renormalising before each step keeps j * (2 / x) * current finite for any order.
     if (current > kRescaleThreshold) {
-      *logScale += std::log(current);
+      *logScale += dsp::Log(current);
       previous /= current;
       current = 1.0;
     }

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "dsp/elementary.h"
 #include "dsp/fft.h"
 #include "dsp/vector_ops.h"
 
@@ -14,7 +15,7 @@ constexpr double kPi = 3.141592653589793;
 // Log of a real bin (DC or Nyquist): its magnitude, phase 0 or pi by sign.
 dsp::Complex LogOfRealBin(double value) {
   if (value == 0.0) return {kLogOfZero, 0.0};
-  return {std::log(std::fabs(value)), value > 0.0 ? 0.0 : kPi};
+  return {dsp::Log(std::fabs(value)), value > 0.0 ? 0.0 : kPi};
 }
 
 bool AllFinite(const double* x, int32_t n) {
@@ -43,8 +44,8 @@ void PackedToLogSpectrum(double* x, dsp::Complex* v, int32_t n) {
       v[n - k] = {kLogOfZero, 0.0};
       continue;
     }
-    const double logMagnitude = std::log(m);
-    const double phase = std::atan2(im, re);
+    const double logMagnitude = dsp::Log(m);
+    const double phase = dsp::Atan2(im, re);
     v[k] = {logMagnitude, phase};
     v[n - k] = {logMagnitude, -phase};
   }
@@ -52,13 +53,13 @@ void PackedToLogSpectrum(double* x, dsp::Complex* v, int32_t n) {
 }
 
 void LogToPackedSpectrum(const dsp::Complex* v, double* y, int32_t n) {
-  y[0] = std::exp(v[0].re) * std::cos(v[0].im);
+  y[0] = dsp::Exp(v[0].re) * dsp::Cos(v[0].im);
   for (int32_t k = 1; k < n / 2; ++k) {
-    const double magnitude = std::exp(v[k].re);
-    y[2 * k - 1] = magnitude * std::cos(v[k].im);
-    y[2 * k] = -magnitude * std::sin(v[k].im);
+    const double magnitude = dsp::Exp(v[k].re);
+    y[2 * k - 1] = magnitude * dsp::Cos(v[k].im);
+    y[2 * k] = -magnitude * dsp::Sin(v[k].im);
   }
-  y[n - 1] = std::exp(v[n / 2].re) * std::cos(v[n / 2].im);
+  y[n - 1] = dsp::Exp(v[n / 2].re) * dsp::Cos(v[n / 2].im);
 }
 
 void FilterBlockCepstrally(double* x, double* average, int32_t n, double factor,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "dsp/elementary.h"
 #include "engine/bessel.h"
 #include "engine/ldl_factor.h"
 
@@ -27,16 +28,16 @@ class LogProduct {
  public:
   void Multiply(double factor) {
     if (factor > kProductHigh || factor < kProductLow) {
-      logPart_ += std::log(factor);
+      logPart_ += dsp::Log(factor);
       return;
     }
     product_ *= factor;
     if (product_ > kProductHigh || product_ < kProductLow) {
-      logPart_ += std::log(product_);
+      logPart_ += dsp::Log(product_);
       product_ = 1.0;
     }
   }
-  double Log() const { return logPart_ + std::log(product_); }
+  double Log() const { return logPart_ + dsp::Log(product_); }
 
  private:
   double product_ = 1.0;
@@ -82,12 +83,12 @@ bool EntropyTerms(const double* aligned, const double* rowSums, int32_t m, doubl
   if (q > 0.0) {
     // ln(q / 2) as a difference, so that a q near the smallest double does not round to 0; it
     // also gives ln(s / 2) = ln(q / 2) / 2 for the small-argument Bessel forms.
-    const double logHalfQ = std::log(q) - kLogTwo;
+    const double logHalfQ = dsp::Log(q) - kLogTwo;
     double logScale = 0.0;
     const double k = BesselKnScaled(model.order < 0 ? -model.order : model.order,
                                     std::sqrt(2.0 * q), 0.5 * logHalfQ, &logScale);
     if (k > 0.0) {
-      lk = (1.0 - lambda) * (std::log(k) + logScale) + lambda * *logBessel;
+      lk = (1.0 - lambda) * (dsp::Log(k) + logScale) + lambda * *logBessel;
       *logBessel = lk;
     }
     lq = (1.0 - lambda) * logHalfQ + lambda * *logQuadratic;
@@ -125,7 +126,7 @@ void EntropyBatch(const double* const* aligned, Order<kFixed> order, const Entro
 }  // namespace
 
 double LogEntropyConstant(double entropyConstant, int32_t m) {
-  if (entropyConstant > 0.0 && std::isfinite(entropyConstant)) return std::log(entropyConstant);
+  if (entropyConstant > 0.0 && std::isfinite(entropyConstant)) return dsp::Log(entropyConstant);
   return m * kLogTwoPi + kLogQuarter;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/allocator.h"
+#include "dsp/elementary.h"
 #include "dsp/fft.h"
 #include "dsp/vector_ops.h"
 
@@ -95,7 +96,7 @@ void ZeroValues(double* values, int64_t count) {
 
 bool ObtainTransforms(WorkingStorage& s, int32_t n) {
   const int32_t order =
-      static_cast<int32_t>(std::log(static_cast<double>(n)) / std::log(2.0) + 0.0001);
+      static_cast<int32_t>(dsp::Log(static_cast<double>(n)) / dsp::Log(2.0) + 0.0001);
   if (s.realFftSetup == nullptr) {
     dsp::RealFftSetup* setup = nullptr;
     dsp::RealFftCreate(&setup, order, 2, 0);
@@ -221,7 +222,7 @@ bool BuildBlockGroup(WorkingStorage& s, const StorageShape& shape) {
     Give(s.expWindowInverse);
     if (!Obtain(s.expWindow, n) || !Obtain(s.expWindowInverse, n)) return false;
     for (int32_t i = 0; i < n; ++i) {
-      s.expWindow[i] = std::pow(0.9985, static_cast<double>(i));
+      s.expWindow[i] = dsp::PowInteger(0.9985, i);
       s.expWindowInverse[i] = 1.0 / s.expWindow[i];
     }
   }

@@ -10,6 +10,7 @@
 
 #include "support/test_allocator.h"
 #include "support/storage_items.h"
+#include "dsp/elementary.h"
 #include "dsp/fft.h"
 
 namespace {
@@ -88,9 +89,15 @@ TEST_F(StorageGroups, InitialContents) {
     std::vector<unsigned char> zero(static_cast<size_t>(item.bytes), 0);
     EXPECT_EQ(std::memcmp(item.ref, zero.data(), zero.size()), 0) << item.name << " is not zeroed";
   }
+  // The plug-in's own power function, the same on every build (its accuracy is tested with
+  // the other elementary functions); within one unit in the last place of the C library's.
   for (int32_t n = 0; n < kDefaults.blockLength; ++n) {
-    EXPECT_EQ(s.expWindow[n], std::pow(0.9985, n)) << n;
-    EXPECT_EQ(s.expWindowInverse[n], 1.0 / std::pow(0.9985, n)) << n;
+    EXPECT_EQ(s.expWindow[n], dsp::PowInteger(0.9985, n)) << n;
+    EXPECT_EQ(s.expWindowInverse[n], 1.0 / dsp::PowInteger(0.9985, n)) << n;
+    const double libraryPower = std::pow(0.9985, n);
+    EXPECT_LE(std::fabs(s.expWindow[n] - libraryPower),
+              std::nextafter(libraryPower, 2.0) - libraryPower)
+        << n;
   }
   // Pairs (2,3) (1,2) (1,3) (0,1) (0,2) (0,3): baselines (i - j) * 0.01, sum of squares 0.002.
   const double expected[] = {-0.01, -0.01, -0.02, -0.01, -0.02, -0.03};
