@@ -1,5 +1,5 @@
 # The two commands of the project. `make test` and `make demo` do all set-up themselves.
-.PHONY: all deps accuracy test test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows test-bridge build-release build-windows dll bench bench-windows record-frames demo clean
+.PHONY: all deps accuracy test test-release test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows test-bridge build-release build-windows dll bench bench-windows record-frames demo clean
 
 all: build-release
 
@@ -12,6 +12,7 @@ test: deps
 	$(MAKE) test-fuzz
 	$(MAKE) test-windows
 	$(MAKE) test-bridge
+	$(MAKE) test-release
 
 test-debug:
 	cmake --preset debug
@@ -70,6 +71,10 @@ dll: deps
 build-release: deps
 	cmake --preset release
 	cmake --build --preset release
+
+# The release build (the one `make demo` and `make bench` use) compiles and its demo runs.
+test-release: build-release
+	build/release/tools/bearingscan/bearingscan demo --plot build/release/demo-check.png
 
 # Builds the release preset and runs the command's demonstration: simulated two-source scenes in
 # the free field and in a room, analysed by three of the plug-in's methods and srp, a table of

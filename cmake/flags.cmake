@@ -14,6 +14,12 @@ endif()
 # Flags for tests, tools and the stand-in host: strict warnings, exceptions allowed.
 add_library(bs_tool_flags INTERFACE)
 target_compile_options(bs_tool_flags INTERFACE -Wall -Wextra -Wpedantic -Werror)
+# GCC 12 at -O3 reports overflows and overlaps inside the standard library's own string and
+# vector code that no path can reach; they stay warnings so that they cannot stop the release build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(bs_tool_flags INTERFACE
+    -Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=stringop-overread)
+endif()
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_compile_options(bs_tool_flags INTERFACE -msse2 -mfpmath=sse)
 endif()
