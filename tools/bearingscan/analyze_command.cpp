@@ -30,6 +30,7 @@ struct InputStats {
   double rms = 0.0;  // of the finite samples of the microphones used, full scale 1.0
   int64_t nonFiniteSamples = 0;
   std::vector<int64_t> nonFiniteBlocks;  // the blocks holding any, ascending
+  int64_t beyondFullScale = 0;           // samples --gain took past full scale
 };
 
 // The recording as the analysis reads it: the microphones' samples watched on the way (their
@@ -49,6 +50,7 @@ class RecordingSource : public FrameSource {
         if (std::isfinite(x)) {
           sumOfSquares_ += x * x;
           ++finite_;
+          if (std::abs(x * gain_) > 1.0 && std::abs(x) <= 1.0) ++stats_.beyondFullScale;
           continue;
         }
         ++stats_.nonFiniteSamples;
@@ -224,6 +226,11 @@ void CheckAnalysis(const AnalyzeRequest& r, const AudioReader& reader, const Ana
                      std::to_string(blocks) + " blocks");
   }
   ReportDamage(damage, r.strict);
+  // No host delivers samples beyond full scale; the plug-in gets them as they are.
+  if (input.beyondFullScale > 0) {
+    Warn("--gain " + FormatDouble(r.gainDb) + " takes " + std::to_string(input.beyondFullScale) +
+         " samples of " + name + " beyond full scale, passed on unclipped: try a smaller --gain");
+  }
 
   // The activity detector found (almost) nothing: the table is mostly or wholly empty.
   if (a.changedBlocks * 10 < blocks) {

@@ -195,6 +195,11 @@ TEST_F(AnalyzeOutcomes, EachCase) {
          EXPECT_EQ(o.err.find("warning"), std::string::npos) << o.err;
          EXPECT_NEAR(LateMean(ParseCsv(o.out), "source1_deg"), kSourceDegrees, 1.0);
        }},
+      {"a --gain that takes samples past full scale is named",
+       {"loud.wav", "--gain", "20"},
+       0,
+       {"warning: --gain 20 takes", "samples of 'loud.wav' beyond full scale"},
+       nullptr},
       {"--smoothing 0 freezes the directions, and the warning says why",
        {"loud.wav", "--smoothing", "0"},
        0,
