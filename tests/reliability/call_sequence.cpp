@@ -14,6 +14,7 @@
 #include "host/plugin.h"
 #include "invariants.h"
 #include "sequence_codec.h"
+#include "sequence_signal.h"
 
 namespace reliability {
 
@@ -23,7 +24,6 @@ using test_support::TestAllocator;
 
 namespace {
 
-constexpr double kUntouched = -77777.0;        // what output buffers hold before Process
 constexpr int64_t kMaxBufferValues = 1 << 23;  // the most a host here hands over at once
 // The longest host buffer, in seconds of audio, this host hands over while the plug-in would
 // process it: the work budget bounds a Process by the audio it holds, so this bounds every
@@ -40,72 +40,6 @@ const char* const kOpNames[] = {"SetProperty",         "GetProperty",  "SampleRa
                                 "GetPinName",          "GetPinFormat", "Process",
                                 "FailAllocation",      "OtherEntry",   "AdoptPinFormats"};
 static_assert(sizeof kOpNames / sizeof kOpNames[0] == static_cast<size_t>(Op::Count));
-
-struct Signal {
-  SignalKind kind = SignalKind::Silence;
-  double amplitude = 0.0;
-  int32_t delay = 0;
-  uint8_t frequency = 0, noise = 0;
-  std::vector<double> raw;
-  double special = 0.0;
-  int64_t stride = 1;
-  uint8_t dropMask = 0;  // bit i: output pin i gets no buffer
-};
-
-Signal ReadSignal(SequenceReader& in) {
-  Signal s;
-  s.kind = static_cast<SignalKind>(in.Byte() % static_cast<uint8_t>(SignalKind::Count));
-  switch (s.kind) {
-    case SignalKind::Silence: break;
-    case SignalKind::PlaneWave:
-    case SignalKind::Sprinkled:
-      s.amplitude = in.Double();
-      s.delay = static_cast<int8_t>(in.Byte());
-      s.frequency = in.Byte();
-      s.noise = in.Byte();
-      if (s.kind == SignalKind::Sprinkled) {
-        s.special = in.Double();
-        s.stride = std::abs(static_cast<int64_t>(in.Int())) % 4096 + 1;
-      }
-      break;
-    case SignalKind::RawValues: {
-      const int n = in.Byte() % 16 + 1;
-      for (int i = 0; i < n; ++i) s.raw.push_back(in.Double());
-      break;
-    }
-    case SignalKind::Constant: s.special = in.Double(); break;
-    case SignalKind::Count: break;
-  }
-  s.dropMask = in.Byte();
-  return s;
-}
-
-// A uniform value in [-1, 1) from the position alone, so that every object sees the same noise.
-double Noise(int64_t mic, int64_t t) {
-  uint64_t x = static_cast<uint64_t>(t) * 0x9E3779B97F4A7C15ull ^
-               static_cast<uint64_t>(mic) * 0xD1B54A32D192ED03ull;
-  x ^= x >> 31;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 29;
-  return static_cast<double>(x >> 11) / 4503599627370496.0 - 1.0;
-}
-
-double Sample(const Signal& s, int64_t mic, int64_t t) {
-  switch (s.kind) {
-    case SignalKind::PlaneWave:
-    case SignalKind::Sprinkled: {
-      if (s.kind == SignalKind::Sprinkled && t % s.stride == 0) return s.special;
-      const double w = (s.frequency + 1) * 3.141592653589793 / 300.0;
-      const double u = static_cast<double>(t - mic * s.delay);
-      const double wave = std::sin(w * u) + 0.5 * std::sin(2.3 * w * u + 1.0);
-      return s.amplitude * (wave + s.noise / 255.0 * Noise(mic, t));
-    }
-    case SignalKind::RawValues:
-      return s.raw[static_cast<size_t>((t + mic * 7) % static_cast<int64_t>(s.raw.size()))];
-    case SignalKind::Constant: return s.special;
-    default: return 0.0;
-  }
-}
 
 // Operations one Process costs by the plug-in's own estimate; 0 when it returns at once.
 double ProcessWork(const InProcessHost& host) {
@@ -286,20 +220,12 @@ class SequenceRun {
       value.resize(sizeof v);
       std::memcpy(value.data(), &v, sizeof v);
     };
-    switch (id) {
-      case 0:
-      case 4:
-      case 8:
-      case 9:
-      case 11:
-      case 13: put(in_.Int()); break;
-      case 3:
-      case 6: put(in_.Double()); break;
-      case 2:
-      case 5:
-      case 12: put(in_.Byte()); break;
-      case 10: value.assign(1024, 0); break;
-      default: value.assign(1, in_.Byte()); break;
+    switch (ValueTypeOf(id)) {
+      case ValueType::Int: put(in_.Int()); break;
+      case ValueType::Double: put(in_.Double()); break;
+      case ValueType::Byte: put(in_.Byte()); break;
+      case ValueType::Text: value.assign(1024, 0); break;
+      case ValueType::Unregistered: value.assign(1, in_.Byte()); break;
     }
     std::string shown;
     if (value.size() == 4) shown = std::to_string(*reinterpret_cast<const int32_t*>(value.data()));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_allocator.h"
+#include "call_sequence.h"
 #include "invariants.h"
 #include "test_session.h"
 
@@ -41,6 +42,18 @@ TEST(Findings, AnyNonzeroLayoutByteIsTheSerialLayoutEverywhere) {
     SetByte(h, 2, 0);
     EXPECT_EQ(h.input(0).dataType, QVPinOneChannel) << int{byte};
   }
+}
+
+// A sample equal to the harness's own marker of an untouched output buffer, copied through
+// correctly, was once reported as a copy pin left unwritten. No signal sample carries the
+// marker's bits now, so a copy pin that repeats its input always reads as written.
+TEST(Findings, AnInputSampleEqualToTheUntouchedMarkerIsNoUnwrittenPin) {
+  const uint8_t input[] = {0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x80, 0xbb,
+                           0x00, 0x00, 0x00, 0x00, 0x08, 0x02, 0x00, 0x00, 0x00,
+                           0x00, 0x00, 0x00, 0x10, 0xfd, 0xf2, 0xc0, 0x00};
+  TestAllocator tracker;
+  const SequenceSummary summary = RunCallSequence(input, sizeof input);  // aborts on a violation
+  EXPECT_EQ(summary.processCalls, 1);
 }
 
 }  // namespace

@@ -44,6 +44,27 @@ enum class SignalKind : uint8_t {
 inline constexpr int32_t kPropertyIds[] = {0, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13};
 inline constexpr size_t kPropertyIdCount = sizeof kPropertyIds / sizeof kPropertyIds[0];
 
+// How a SetProperty operation reads the value of a property: an integer, a double, a byte, the
+// text property's block (no value read) or, for identifiers the plug-in does not register, a byte.
+enum class ValueType : uint8_t { Int, Double, Byte, Text, Unregistered };
+inline ValueType ValueTypeOf(int32_t id) {
+  switch (id) {
+    case 0:
+    case 4:
+    case 8:
+    case 9:
+    case 11:
+    case 13: return ValueType::Int;
+    case 3:
+    case 6: return ValueType::Double;
+    case 2:
+    case 5:
+    case 12: return ValueType::Byte;
+    case 10: return ValueType::Text;
+    default: return ValueType::Unregistered;
+  }
+}
+
 class SequenceReader {
  public:
   SequenceReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
