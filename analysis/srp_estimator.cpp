@@ -40,7 +40,8 @@ SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
 
   int32_t order = 0;
   while ((1 << order) < l.frameLength) ++order;
-  if (dsp::RealFftCreate(&fft_, order, 8, 0) != dsp::StatusOk) throw std::bad_alloc();
+  if (dsp::RealFftCreate(&fft_, order, dsp::kFftScaleNone, dsp::kFftNoHint) != dsp::StatusOk)
+    throw std::bad_alloc();
   // Long sub-frames (high rates) need a work area; given here, no transform allocates one.
   int32_t workBytes = 0;
   dsp::RealFftWorkSize(fft_, &workBytes);

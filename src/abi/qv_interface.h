@@ -130,41 +130,82 @@ struct QVTwoTexts {
   int32_t zero;                    // 568
 };
 
+// The entries of QVKARBDefProps' counts, by position. The third is the host's and is left as it
+// is; the plug-in only supplies the fixed values of the fourth and fifth, whose use is the host's.
+enum QVDefPropsEntry : int {
+  QVDefInputPins = 0,
+  QVDefOutputPins = 1,
+  QVDefHostEntry = 2,
+  QVDefFourthEntry = 3,
+  QVDefFifthEntry = 4,
+};
+
 // The table of operations, called by position; every entry takes the effect object first.
+// Each slot carries the contract of the plug-in's entry there (its own or the inherited base):
+//   [processing] allocates nothing and never calls the host: fit for the processing thread
+//   [storage]    may obtain or release working storage (and may fail to; nothing is reported)
+//   [releases]   gives storage back, obtains none
+//   [host]       calls back into the host, on the calling thread
+//   [plain]      none of these: reads the object, writes the object or the caller's record
 struct QVEffectTable {
-  /*  1 */ QVEffect*(QV_THISCALL* destroy)(QVEffect* self,
-                                           int32_t flags);          // frees self when bit 0 is set
-  /*  2 */ void(QV_THISCALL* getName)(QVEffect* self, char* text);  // 12-byte field
+  // [releases] Frees self when bit 0 of flags is set.
+  /*  1 */ QVEffect*(QV_THISCALL* destroy)(QVEffect* self, int32_t flags);
+  // [plain] Fills a 12-byte field.
+  /*  2 */ void(QV_THISCALL* getName)(QVEffect* self, char* text);
+  // [processing] Called between buffers.
   /*  3 */ void(QV_THISCALL* reset)(QVEffect* self);
+  // [processing]
   /*  4 */ int32_t(QV_THISCALL* process)(QVEffect* self, QVPin** inputs, QVPin** outputs,
                                          int32_t unused);
+  // [plain]
   /*  5 */ void(QV_THISCALL* hookA)(QVEffect* self);
+  // [plain]
   /*  6 */ int32_t(QV_THISCALL* getPinName)(QVEffect* self, int32_t index, int32_t direction,
                                             char* text);
+  // [host]
   /*  7 */ int32_t(QV_THISCALL* sendCode129)(QVEffect* self);
+  // [host]
   /*  8 */ int32_t(QV_THISCALL* sendCode130)(QVEffect* self);
+  // [host]
   /*  9 */ int32_t(QV_THISCALL* changeInputPinCount)(QVEffect* self, int32_t count, int32_t extra);
+  // [host]
   /* 10 */ int32_t(QV_THISCALL* changeOutputPinCount)(QVEffect* self, int32_t count, int32_t extra);
+  // [storage] [host]
   /* 11 */ void(QV_THISCALL* setProperty)(QVEffect* self, int32_t id, const void* value,
                                           int32_t extra);
+  // [plain]
   /* 12 */ int32_t(QV_THISCALL* getProperty)(QVEffect* self, int32_t id, void* result);
+  // [plain]
   /* 13 */ int32_t(QV_THISCALL* getPinFormat)(QVEffect* self, int32_t index, int32_t direction,
                                               QVPinFormat* record);
+  // [plain]
   /* 14 */ int32_t(QV_THISCALL* hookB)(QVEffect* self);
+  // [plain]
   /* 15 */ int32_t(QV_THISCALL* hookC)(QVEffect* self, int32_t a);
+  // [plain]
   /* 16 */ int32_t(QV_THISCALL* hookD)(QVEffect* self, int32_t a, int32_t b, int32_t c, int32_t d,
                                        int32_t e, int32_t f, int32_t g);
+  // [plain]
   /* 17 */ int32_t(QV_THISCALL* hookE)(QVEffect* self, int32_t a, int32_t b);
+  // [plain]
   /* 18 */ void(QV_THISCALL* hookF)(QVEffect* self);
+  // [plain]
   /* 19 */ void(QV_THISCALL* hookG)(QVEffect* self);
+  // [storage]
   /* 20 */ void(QV_THISCALL* sampleRateChanged)(QVEffect* self, int32_t rate, int32_t selector);
+  // [storage] [host]
   /* 21 */ void(QV_THISCALL* bufferLengthChanged)(QVEffect* self, int32_t length, int32_t selector);
+  // [plain]
   /* 22 */ void(QV_THISCALL* hookH)(QVEffect* self, int32_t a, int32_t b, int32_t c);
+  // [plain]
   /* 23 */ int32_t(QV_THISCALL* hookI)(QVEffect* self, int32_t a, int32_t b, int32_t c);
+  // [plain]
   /* 24 */ int32_t(QV_THISCALL* hookJ)(QVEffect* self, int32_t a, int32_t b, int32_t c, int32_t d,
                                        int32_t e, int32_t f, int32_t g, int32_t h, int32_t i,
                                        int32_t j, int32_t k);
+  // [plain]
   /* 25 */ int32_t(QV_THISCALL* hookK)(QVEffect* self, int32_t a, int32_t b, int32_t c, int32_t d);
+  // [host] The descriptors and their records live on the stack for the call.
   /* 26 */ void(QV_THISCALL* registerProperties)(QVEffect* self);
 };
 

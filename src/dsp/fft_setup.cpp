@@ -16,7 +16,8 @@ constexpr int64_t kHeaderBytes = (sizeof(FftSetupRecord) + 63) / 64 * 64;
 constexpr int32_t kLargestCheckedOrder = 30;
 
 bool IsScalingCode(int32_t scaling) {
-  return scaling == 1 || scaling == 2 || scaling == 4 || scaling == 8;
+  return scaling == kFftScaleForward || scaling == kFftScaleInverse ||
+         scaling == kFftScaleSymmetric || scaling == kFftScaleNone;
 }
 
 // The order of the complex transform inside a set-up, or -1 when it has none (real orders 0, 1
@@ -48,20 +49,20 @@ Status CreateSetup(FftSetupRecord** out, int32_t kind, int32_t maxOrder, int32_t
   record->order = order;
   const double n = std::ldexp(1.0, order);
   switch (scaling) {
-    case 1:
+    case kFftScaleForward:
       record->forwardScaled = 1;
       record->scaleFactor = 1.0 / n;
       break;
-    case 2:
+    case kFftScaleInverse:
       record->inverseScaled = 1;
       record->scaleFactor = 1.0 / n;
       break;
-    case 4:
+    case kFftScaleSymmetric:
       record->forwardScaled = 1;
       record->inverseScaled = 1;
       record->scaleFactor = 1.0 / std::sqrt(n);
       break;
-    default: break;  // 8: unscaled both ways
+    default: break;  // kFftScaleNone: unscaled both ways
   }
   record->hint = hint;
   if (planOrder >= 0) {
@@ -76,9 +77,10 @@ Status CreateSetup(FftSetupRecord** out, int32_t kind, int32_t maxOrder, int32_t
   record->kernel = FftKernelFor(WidestFftKernel());
   // Beyond the stack area a transform needs work memory for its second buffer.
   const int64_t scratchDoubles = planOrder >= 0 ? 2 * (int64_t{1} << planOrder) : 0;
-  record->workSize = scratchDoubles > kStackScratchDoubles
-                         ? static_cast<int32_t>(scratchDoubles * static_cast<int64_t>(sizeof(double)))
-                         : 0;
+  record->workSize =
+      scratchDoubles > kStackScratchDoubles
+          ? static_cast<int32_t>(scratchDoubles * static_cast<int64_t>(sizeof(double)))
+          : 0;
   record->ownsMemory = 1;
   record->memoryBlock = block;
   *out = record;

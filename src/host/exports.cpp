@@ -14,6 +14,8 @@ constexpr char kLibraryName[kQVNameSize] = "Bearingscan";
 constexpr int32_t kDefPropsValue = 75;
 constexpr int32_t kDefaultInputPins = 4;   // parallel layout, four microphones
 constexpr int32_t kDefaultOutputPins = 6;  // four copies, the directions, the chosen source
+constexpr int32_t kDefPropsFourthValue = 7;
+constexpr int32_t kDefPropsFifthValue = 1;
 
 }  // namespace
 
@@ -21,11 +23,11 @@ QV_EXPORT void QVKARBDefProps(char* name, int32_t* value, int32_t* counts) noexc
   std::memcpy(name, kLibraryName, kQVNameSize);
   *value = kDefPropsValue;
   if (counts == nullptr) return;
-  counts[0] = kDefaultInputPins;
-  counts[1] = kDefaultOutputPins;
-  // counts[2] is the host's and stays as it is.
-  counts[3] = 7;
-  counts[4] = 1;
+  counts[QVDefInputPins] = kDefaultInputPins;
+  counts[QVDefOutputPins] = kDefaultOutputPins;
+  // counts[QVDefHostEntry] is the host's and stays as it is.
+  counts[QVDefFourthEntry] = kDefPropsFourthValue;
+  counts[QVDefFifthEntry] = kDefPropsFifthValue;
 }
 
 QV_EXPORT QVEffect* LoadEffect(QVHostCallback callback, int32_t b, int32_t c) noexcept {

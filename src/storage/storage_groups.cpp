@@ -99,7 +99,7 @@ bool ObtainTransforms(WorkingStorage& s, int32_t n) {
       static_cast<int32_t>(dsp::Log(static_cast<double>(n)) / dsp::Log(2.0) + 0.0001);
   if (s.realFftSetup == nullptr) {
     dsp::RealFftSetup* setup = nullptr;
-    dsp::RealFftCreate(&setup, order, 2, 0);
+    dsp::RealFftCreate(&setup, order, dsp::kFftScaleInverse, dsp::kFftNoHint);
     if (setup == nullptr) return false;
     s.realFftSetup = setup;
   }
@@ -111,7 +111,7 @@ bool ObtainTransforms(WorkingStorage& s, int32_t n) {
   }
   if (s.complexFftSetup == nullptr) {
     dsp::ComplexFftSetup* setup = nullptr;
-    dsp::ComplexFftCreate(&setup, order, 2, 0);
+    dsp::ComplexFftCreate(&setup, order, dsp::kFftScaleInverse, dsp::kFftNoHint);
     if (setup == nullptr) return false;
     s.complexFftSetup = setup;
   }
