@@ -1,5 +1,6 @@
 #include "config/construction.h"
 
+#include "abi/host_call.h"
 #include "config/geometry.h"
 #include "config/storage_for_settings.h"
 #include "config/work_budget.h"
@@ -12,10 +13,6 @@ constexpr double kHostScaleReferenceLevel = 67108860.0;  // the host delivers 32
 constexpr double kUnitReferenceLevel = 1024.0;
 constexpr int32_t kHostScaleAnswer = 2;
 
-int32_t AskHost(QVEffect* host, int32_t code, int32_t a, intptr_t b) {
-  return host->hostCallback(host, code, a, b);
-}
-
 }  // namespace
 
 bool ConstructEffectState(EffectState& e, QVEffect* host) {
@@ -27,9 +24,9 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
 
   // A host that answers a negative length or rate is taken to have none, so that no count or
   // size below ever turns negative.
-  const int32_t bufferLength = AskHost(host, QVCodeHostValue, 0, 1);
+  const int32_t bufferLength = CallHost(host, QVCodeHostValue, 0, 1);
   s.hostBufferLength = bufferLength > 0 ? bufferLength : 0;
-  const int32_t sampleRate = AskHost(host, QVCodeHostValue, 1, 1);
+  const int32_t sampleRate = CallHost(host, QVCodeHostValue, 1, 1);
   s.sampleRate = sampleRate > 0 ? sampleRate : 0;
 
   s.micDistance = 0.01;
@@ -59,7 +56,7 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
   for (auto& slot : p.doaHistory)
     for (double& d : slot) d = 0.0;
 
-  const int32_t scale = AskHost(host, QVCodeReferenceLevel, 1, 0);
+  const int32_t scale = CallHost(host, QVCodeReferenceLevel, 1, 0);
   s.noiseReferenceLevel =
       scale == kHostScaleAnswer ? kHostScaleReferenceLevel : kUnitReferenceLevel;
 

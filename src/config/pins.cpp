@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/host_call.h"
+
 namespace {
 
 constexpr size_t kPinNameSize =
@@ -39,8 +41,8 @@ void SetFormat(QVPinFormat* record, int32_t type, uint8_t isInput, int32_t count
   record->valueCount2 = count;
 }
 
-int32_t Tell(QVEffect* host, int32_t code, int32_t index, QVPinFormat* record) {
-  return host->hostCallback(host, code, index, reinterpret_cast<intptr_t>(record));
+void Tell(QVEffect* host, int32_t code, int32_t index, QVPinFormat* record) {
+  CallHost(host, code, index, reinterpret_cast<intptr_t>(record));
 }
 
 }  // namespace
@@ -89,8 +91,8 @@ int32_t GetPinFormat(const EffectState& e, int32_t index, int32_t direction, QVP
 void AnnouncePins(const EffectState& e, QVEffect* host) {
   const Settings& s = e.settings;
   const int32_t copies = CopyPinCount(s);
-  host->hostCallback(host, QVCodeInputPinCount, copies, 0);
-  host->hostCallback(host, QVCodeOutputPinCount, copies + 2, 0);
+  CallHost(host, QVCodeInputPinCount, copies, 0);
+  CallHost(host, QVCodeOutputPinCount, copies + 2, 0);
 
   QVPinFormat record{};
   for (int32_t i = 0; i < copies; ++i) {

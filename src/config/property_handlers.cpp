@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "abi/host_call.h"
 #include "config/direction_text.h"
 #include "config/geometry.h"
 #include "config/pins.h"
@@ -13,11 +14,6 @@ namespace {
 
 // The longest block a 32-bit count can hold as a power of two.
 constexpr int64_t kLongestBlock = int64_t{1} << 30;
-
-int32_t CallHost(QVEffect* host, int32_t code, int32_t a, intptr_t b) {
-  if (host == nullptr || host->hostCallback == nullptr) return 0;
-  return host->hostCallback(host, code, a, b);
-}
 
 void TellChanged(QVEffect* host, int32_t id) { CallHost(host, QVCodePropertyChanged, id, 0); }
 

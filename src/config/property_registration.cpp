@@ -2,6 +2,7 @@
 // stack for the duration of each code-27 request and zero-filled before use.
 #include <cstring>
 
+#include "abi/host_call.h"
 #include "config/property_handlers.h"
 
 namespace {
@@ -46,9 +47,7 @@ QVTwoTexts TwoTexts(const char* textForOne, const char* textForZero) {
 
 void Add(QVEffect* host, int32_t a, QVPropertyDescriptor& d, const void* kindRecord) {
   d.kindRecord = reinterpret_cast<intptr_t>(kindRecord);
-  if (host != nullptr && host->hostCallback != nullptr) {
-    host->hostCallback(host, QVCodeAddProperty, a, reinterpret_cast<intptr_t>(&d));
-  }
+  CallHost(host, QVCodeAddProperty, a, reinterpret_cast<intptr_t>(&d));
 }
 
 // The options of "Tracking Algorithm" in the order the host lists them, each with the index

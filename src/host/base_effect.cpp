@@ -1,5 +1,6 @@
 #include "host/base_effect.h"
 
+#include "abi/host_call.h"
 #include "dsp/allocator.h"
 
 void ConstructBasePart(QVEffect* effect, const QVEffectTable* table, QVHostCallback callback,
@@ -32,20 +33,20 @@ void QV_THISCALL BaseHookA(QVEffect*) noexcept {}
 int32_t QV_THISCALL BaseGetPinName(QVEffect*, int32_t, int32_t, char*) noexcept { return 0; }
 
 int32_t QV_THISCALL BaseSendCode129(QVEffect* self) noexcept {
-  return self->hostCallback(self, QVCode129, 0, 0);
+  return CallHost(self, QVCode129, 0, 0);
 }
 
 int32_t QV_THISCALL BaseSendCode130(QVEffect* self) noexcept {
-  return self->hostCallback(self, QVCode130, 0, 0);
+  return CallHost(self, QVCode130, 0, 0);
 }
 
 int32_t QV_THISCALL BaseChangeInputPinCount(QVEffect* self, int32_t count, int32_t extra) noexcept {
-  return self->hostCallback(self, QVCodeInputPinCount, count, extra);
+  return CallHost(self, QVCodeInputPinCount, count, extra);
 }
 
 int32_t QV_THISCALL BaseChangeOutputPinCount(QVEffect* self, int32_t count,
                                              int32_t extra) noexcept {
-  return self->hostCallback(self, QVCodeOutputPinCount, count, extra);
+  return CallHost(self, QVCodeOutputPinCount, count, extra);
 }
 
 void QV_THISCALL BaseSetProperty(QVEffect*, int32_t, const void*, int32_t) noexcept {}

@@ -6,6 +6,7 @@
 #include "config/construction.h"
 #include "dsp/allocator.h"
 #include "host/base_effect.h"
+#include "host/exports.h"
 #include "host/plugin.h"
 
 namespace {

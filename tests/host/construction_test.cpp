@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/property_handlers.h"
+#include "host/exports.h"
 #include "host/plugin.h"
 #include "support/in_process_host.h"
 
@@ -104,6 +106,24 @@ TEST(Construction, UnusableBufferLengthsAndRates) {
     EXPECT_EQ(s.maxLag, c.maxLag) << c.rate;
     EXPECT_EQ(s.historyLength, 2 * c.maxLag * 3 + 1) << c.rate;
   }
+}
+
+// Without a callback every question to the host is answered 0: the effect is built for a
+// buffer of length 0 at rate 0 and the unit reference level, and the operations that tell the
+// host something run without one.
+TEST(Construction, WithoutACallbackEveryAnswerIsZero) {
+  QVEffect* effect = LoadEffect(nullptr, 0, 0);
+  ASSERT_NE(effect, nullptr);
+  const Settings& s = static_cast<PlugIn*>(effect)->state.settings;
+  EXPECT_EQ(s.hostBufferLength, 0);
+  EXPECT_EQ(s.sampleRate, 0);
+  EXPECT_EQ(s.noiseReferenceLevel, 1024.0);
+  effect->table->registerProperties(effect);
+  const int32_t mics = 6;
+  effect->table->setProperty(effect, PropertyNumMics, &mics, 0);
+  EXPECT_EQ(s.numMics, 6);
+  EXPECT_EQ(effect->table->changeInputPinCount(effect, 2, 0), 0);
+  EXPECT_EQ(UnLoadEffect(effect), 1);
 }
 
 }  // namespace

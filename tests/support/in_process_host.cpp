@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-extern "C" QVEffect* LoadEffect(QVHostCallback callback, int32_t b, int32_t c) noexcept;
-extern "C" int32_t UnLoadEffect(QVEffect* effect) noexcept;
+#include "host/exports.h"
 
 namespace test_support {
 
