@@ -2,13 +2,13 @@
 
 #include "abi/host_call.h"
 #include "config/geometry.h"
+#include "config/property_table.h"
 #include "config/storage_for_settings.h"
 #include "config/work_budget.h"
 #include "storage/storage_groups.h"
 
 namespace {
 
-constexpr int32_t kDefaultBlockLength = 1024;
 constexpr double kHostScaleReferenceLevel = 67108860.0;  // the host delivers 32-bit scaled samples
 constexpr double kUnitReferenceLevel = 1024.0;
 constexpr int32_t kHostScaleAnswer = 2;
@@ -29,19 +29,20 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
   const int32_t sampleRate = CallHost(host, QVCodeHostValue, 1, 1);
   s.sampleRate = sampleRate > 0 ? sampleRate : 0;
 
-  s.micDistance = 0.01;
-  s.numMics = 4;
-  s.smoothing = 0.95;
-  s.ioStructure = 0;
-  s.cepstralPrefilter = 0;
-  s.algorithm = AlgorithmCrossCorrelation;
-  s.numSources = 1;
-  s.blockLength = kDefaultBlockLength;
+  // The user's settings start at the property table's values.
+  s.micDistance = InitialOf<double>(PropertyMicDistance);
+  s.numMics = InitialOf<int32_t>(PropertyNumMics);
+  s.smoothing = InitialOf<double>(PropertySmoothing);
+  s.ioStructure = InitialOf<uint8_t>(PropertyIoStructure);
+  s.cepstralPrefilter = InitialOf<uint8_t>(PropertyCepstralPrefilter);
+  s.algorithm = InitialOf<int32_t>(PropertyAlgorithm);
+  s.numSources = InitialOf<int32_t>(PropertyNumSources);
+  s.blockLength = InitialOf<int32_t>(PropertyBlockLength);
 
-  s.frameSizeWarning = FrameSizeTest(s.hostBufferLength, kDefaultBlockLength);
+  s.frameSizeWarning = FrameSizeTest(s.hostBufferLength, s.blockLength);
 
   s.cepstralFactor = 0.06;
-  s.framesPerBuffer = FramesPerBuffer(s.hostBufferLength, kDefaultBlockLength);
+  s.framesPerBuffer = FramesPerBuffer(s.hostBufferLength, s.blockLength);
   // Slot 0 holds the one source's direction, 0 until a block is processed; the slots beyond
   // numSources are empty from the start, as in every output frame.
   for (int32_t i = 0; i < kDirectionSlots; ++i)
@@ -49,10 +50,10 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
 
   // maxLag, maxTotalLag, historyLength, outerPair, pairCount, entropyOrder, entropyConstant.
   RecomputeGeometry(s);
-  s.updateInterval = 1;
+  s.updateInterval = InitialOf<int32_t>(PropertyUpdateInterval);
 
-  s.preWhitening = 0;
-  s.currentSource = 1;
+  s.preWhitening = InitialOf<uint8_t>(PropertyPreWhitening);
+  s.currentSource = InitialOf<int32_t>(PropertyCurrentSource);
   for (auto& slot : p.doaHistory)
     for (double& d : slot) d = 0.0;
 

@@ -34,6 +34,12 @@ T Limit(T v, T lowest, T highest) {
   return v < lowest ? lowest : (v > highest ? highest : v);
 }
 
+// v held to the limits of the property table.
+template <typename T>
+T LimitTo(PropertyId id, T v) {
+  return Limit(v, LowestOf<T>(id), HighestOf<T>(id));
+}
+
 // A pin count that a 32-bit field can carry: never negative, saturated above.
 int32_t PinCount(int64_t count) {
   return static_cast<int32_t>(Limit<int64_t>(count, 0, INT32_MAX));
@@ -72,7 +78,7 @@ void ApplyNumMics(EffectState& e, QVEffect* host, int32_t value) {
   if (value == s.numMics) return;
   ReleasePairGroup(e.storage);
   ReleaseLagGroup(e.storage);
-  s.numMics = Limit(value, 2, 500);
+  s.numMics = LimitTo(PropertyNumMics, value);
   RecomputeGeometry(s);
   const StorageShape shape = ShapeOf(s);
   const bool built = BuildLagGroup(e.storage, shape) && BuildPairGroup(e.storage, shape);
@@ -96,7 +102,7 @@ void ApplyMicDistance(EffectState& e, QVEffect* host, double value) {
   Settings& s = e.settings;
   if (std::isnan(value) || value == s.micDistance) return;
   ReleaseLagGroup(e.storage);
-  s.micDistance = Limit(value, 0.0, 100.0);
+  s.micDistance = LimitTo(PropertyMicDistance, value);
   RecomputeGeometry(s);
   const StorageShape shape = ShapeOf(s);
   BuildPairBaselines(e.storage, shape);
@@ -126,7 +132,7 @@ void ApplyCepstralPrefilter(EffectState& e, QVEffect* host, uint8_t value) {
 
 void ApplySmoothing(EffectState& e, QVEffect* host, double value) {
   if (std::isnan(value) || value == e.settings.smoothing) return;
-  e.settings.smoothing = Limit(value, 0.0, 1.0);
+  e.settings.smoothing = LimitTo(PropertySmoothing, value);
   SettleStorage(e, true);
   TellChanged(host, PropertySmoothing);
 }
@@ -134,7 +140,7 @@ void ApplySmoothing(EffectState& e, QVEffect* host, double value) {
 void ApplyNumSources(EffectState& e, QVEffect* host, int32_t value) {
   Settings& s = e.settings;
   if (value == s.numSources) return;
-  s.numSources = Limit(value, 1, kDirectionSlots);
+  s.numSources = LimitTo(PropertyNumSources, value);
   SettleStorage(e, true);
   if (s.currentSource > s.numSources) {
     s.currentSource = s.numSources;
@@ -153,7 +159,8 @@ void ApplyNumSources(EffectState& e, QVEffect* host, int32_t value) {
 // The steps of a new block length, for a requested value of any size.
 void ApplyBlockLength(EffectState& e, QVEffect* host, int64_t requested) {
   Settings& s = e.settings;
-  if (requested < 16) requested = 16;
+  const int64_t shortest = LowestOf<int64_t>(PropertyBlockLength);
+  if (requested < shortest) requested = shortest;
   if (requested > s.hostBufferLength) requested = s.hostBufferLength;
   int64_t block = 1;
   while (block < requested && block < kLongestBlock) block <<= 1;
@@ -172,7 +179,7 @@ void ApplyBlockLength(EffectState& e, QVEffect* host, int64_t requested) {
 
 void ApplyUpdateInterval(EffectState& e, QVEffect* host, int32_t value) {
   if (value == e.settings.updateInterval) return;
-  e.settings.updateInterval = Limit(value, 1, 200);
+  e.settings.updateInterval = LimitTo(PropertyUpdateInterval, value);
   SettleStorage(e, true);
   TellChanged(host, PropertyUpdateInterval);
 }
@@ -186,7 +193,7 @@ void ApplyPreWhitening(EffectState& e, QVEffect* host, uint8_t value) {
 void ApplyCurrentSource(EffectState& e, QVEffect* host, int32_t value) {
   Settings& s = e.settings;
   if (value == s.currentSource) return;
-  s.currentSource = Limit(value, 1, s.numSources);
+  s.currentSource = Limit(value, LowestOf<int32_t>(PropertyCurrentSource), s.numSources);
   SettleStorage(e, true);
   TellChanged(host, PropertyCurrentSource);
 }

@@ -10,24 +10,9 @@
 
 #include <cstdint>
 
-#include "config/effect_state.h"
 #include "abi/qv_interface.h"
-
-// Property identifiers.
-enum PropertyId : int32_t {
-  PropertyNumMics = 0,
-  PropertyIoStructure = 2,
-  PropertyMicDistance = 3,
-  PropertyAlgorithm = 4,
-  PropertyCepstralPrefilter = 5,
-  PropertySmoothing = 6,
-  PropertyNumSources = 8,
-  PropertyBlockLength = 9,
-  PropertyDirectionText = 10,
-  PropertyUpdateInterval = 11,  // accepted but not registered
-  PropertyPreWhitening = 12,
-  PropertyCurrentSource = 13,
-};
+#include "config/effect_state.h"
+#include "config/property_table.h"
 
 // Sends the eleven property registrations (code 27) in their fixed order.
 void RegisterProperties(EffectState& e, QVEffect* host);

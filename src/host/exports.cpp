@@ -4,6 +4,7 @@
 #include <new>
 
 #include "config/construction.h"
+#include "config/property_table.h"
 #include "dsp/allocator.h"
 #include "host/base_effect.h"
 #include "host/exports.h"
@@ -13,8 +14,11 @@ namespace {
 
 constexpr char kLibraryName[kQVNameSize] = "Bearingscan";
 constexpr int32_t kDefPropsValue = 75;
-constexpr int32_t kDefaultInputPins = 4;   // parallel layout, four microphones
-constexpr int32_t kDefaultOutputPins = 6;  // four copies, the directions, the chosen source
+// The pins of a new effect: the parallel layout, one input pin per microphone; as many copies,
+// the directions and the chosen source out.
+constexpr int32_t kDefaultInputPins = InitialOf<int32_t>(PropertyNumMics);
+constexpr int32_t kDefaultOutputPins = kDefaultInputPins + 2;
+static_assert(InitialOf<int32_t>(PropertyIoStructure) == 0, "a new effect has the parallel layout");
 constexpr int32_t kDefPropsFourthValue = 7;
 constexpr int32_t kDefPropsFifthValue = 1;
 
