@@ -79,8 +79,11 @@ int main(int argc, char** argv) {
   std::printf("ready\n");
   std::fflush(stdout);
 
-  signal(SIGTERM, [](int) { stop = true; });
-  signal(SIGINT, [](int) { stop = true; });
+  // Without SA_RESTART, so that a signal ends the wait for standard input at once.
+  struct sigaction stopping {};
+  stopping.sa_handler = [](int) { stop = true; };
+  sigaction(SIGTERM, &stopping, nullptr);
+  sigaction(SIGINT, &stopping, nullptr);
   // Standard input closing (the test ending) stops the player too.
   while (!stop && std::fgetc(stdin) != EOF) {
   }

@@ -2,8 +2,10 @@
 simulated scene; its directions are held against analyze on the same recording."""
 
 import csv
+import fcntl
 import json
 import os
+import re
 import signal
 import statistics
 import subprocess
@@ -11,12 +13,32 @@ import time
 
 import pytest
 
-from conftest import RATE, jack_server_at, tool
+from conftest import RATE, ScenePlayer, jack_server_at, tool
 
 
 def run(args, env=None, **kw):
     return subprocess.run([tool("BEARINGSCAN"), *args], env=env, capture_output=True, text=True,
                           timeout=120, **kw)
+
+
+def start_live(args, env, pipe_size=None):
+    """bearingscan live in the background, returned once it has started taking input (its first
+    line), so that what a test does next happens while it runs, however slowly it started."""
+    process = subprocess.Popen([tool("BEARINGSCAN"), "live", *args], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if pipe_size:
+        fcntl.fcntl(process.stdout, fcntl.F_SETPIPE_SZ, pipe_size)
+    first = process.stderr.readline()
+    if not first.startswith("bearingscan: live from"):
+        process.kill()
+        pytest.fail(f"bearingscan live did not start: {first}{process.stderr.read()}")
+    return process, first
+
+
+def finish_live(process, first):
+    """(stdout, stderr) of a run started by start_live, waiting for its end."""
+    out, err = process.communicate(timeout=60)
+    return out, first + err
 
 
 def simulate(path, sources, mics=4, spacing=0.05, seconds=4):
@@ -88,23 +110,103 @@ def test_json_output_and_the_bar_display(tmp_path, player_factory, jack_server):
     table = json.loads((tmp_path / "live.json").read_text())
     assert table["sample_rate"] == RATE and table["sources"] == 2 and table["method"] == "mccc"
     assert len(table["blocks"]) >= RATE // 1024 - 1
-    # The display redraws in place: a header and one bar per source each time.
-    assert "\x1b[3A" in live.stdout
+    # The display redraws in place: the time, the scale and one bar per source each time.
+    assert "\x1b[4A" in live.stdout
     assert live.stdout.count("source 2 ") == live.stdout.count("source 1 ") > 1
+
+
+def test_the_bars_on_a_narrow_terminal_stay_in_place(tmp_path, player_factory, jack_server):
+    """On a real terminal (tmux, 50 columns): one drawing, redrawn in place, no line wrapped, the
+    markers where the sources are."""
+    scene = simulate(tmp_path / "scene.wav", [-45, 30])
+    player_factory("screen", scene)
+    server = f"bs-live-tmux-{os.getpid()}"
+    shell = (f"env JACK_DEFAULT_SERVER={jack_server['JACK_DEFAULT_SERVER']} {tool('BEARINGSCAN')} "
+             "live --ports 'screen:out_.*' --spacing 0.05 --method mccc --sources 2 --seconds 2 "
+             f"2>{tmp_path / 'err.txt'}; echo done >{tmp_path / 'done'}; sleep 60")
+    subprocess.run(["tmux", "-L", server, "new-session", "-d", "-x", "50", "-y", "12", shell],
+                   check=True, env=dict(os.environ, TERM="xterm"))
+    try:
+        for _ in range(300):
+            if (tmp_path / "done").exists():
+                break
+            time.sleep(0.1)
+        screen = subprocess.run(["tmux", "-L", server, "capture-pane", "-p"], check=True,
+                                capture_output=True, text=True).stdout.splitlines()
+    finally:
+        subprocess.run(["tmux", "-L", server, "kill-server"], capture_output=True)
+    assert (tmp_path / "done").exists(), (tmp_path / "err.txt").read_text()
+    drawn = [line for line in screen if line.strip()]
+    assert len(drawn) == 4, screen  # the time, the scale, two bars: drawn over, never scrolled
+    assert re.fullmatch(r" +\d+\.\d\d s", drawn[0].rstrip()) and float(drawn[0].split()[0]) >= 1.9
+    assert drawn[1].split() == ["-90", "0", "+90"]
+    for line, truth in zip(drawn[2:], [-45, 30]):
+        assert len(line) < 50
+        bar = line[line.index("|") + 1:line.rindex("|")]
+        assert len(bar) == 31 and bar.count("#") == 1
+        # 31 columns over 180 degrees: six degrees a column, 0 in the middle.
+        assert abs(bar.index("#") - (truth + 90) / 6) <= 1.5, line
+
+
+@pytest.mark.parametrize("display", ["bars", "lines"])
+def test_a_stalled_reader_overflows_the_ring_and_is_told(tmp_path, player_factory, jack_server,
+                                                          display):
+    """Nobody reads the output for a while: the worker blocks on it, the ring fills and the
+    audio that does not fit is counted, shown while running and summed at the end."""
+    player_factory("stall", simulate(tmp_path / "scene.wav", [30]))
+    process, first = start_live(["--ports", "stall:out_.*", "--spacing", "0.05", "--seconds", "5",
+                                 "--display", display, "--buffer", "1024", "--block", "64"],
+                                jack_server, pipe_size=4096)
+    time.sleep(4.5)  # the pipe fills within a second, the ring two seconds later
+    out, err = finish_live(process, first)
+    assert process.returncode == 0, err
+    lost = re.search(r"(\d+) frames lost to ring overflow in (\d+) periods", err)
+    assert lost and int(lost.group(1)) > 0 and int(lost.group(2)) > 0, err
+    running = re.findall(r"so far \d+ xruns?, (\d+) frames \(\d+\.\d\d s\) lost to ring overflow",
+                         out if display == "bars" else err)
+    assert running and int(running[-1]) > 0
+
+
+def test_xruns_are_told_while_running(tmp_path, player_factory, jack_server):
+    player = player_factory("late", simulate(tmp_path / "scene.wav", [30]))
+    process, first = start_live(["--ports", "late:out_.*", "--spacing", "0.05", "--seconds", "3",
+                                 "--display", "none"], jack_server)
+    time.sleep(1.0)
+    # A client of the graph that misses its periods: the server counts xruns.
+    player.process.send_signal(signal.SIGSTOP)
+    time.sleep(0.3)
+    player.process.send_signal(signal.SIGCONT)
+    out, err = finish_live(process, first)
+    assert process.returncode == 0, err
+    assert re.search(r"bearingscan: so far [1-9]\d* xruns?, 0 frames", err), err
+    assert re.search(r"; [1-9]\d* xruns?, 0 frames lost", err.splitlines()[-1]), err
+
+
+def test_the_server_going_away_stops_the_run_and_keeps_the_output(tmp_path):
+    scene = simulate(tmp_path / "scene.wav", [30])
+    output = tmp_path / "live.csv"
+    with jack_server_at(RATE, 1024, tag="ending") as env:
+        player = ScenePlayer(env, "ending", scene)
+        process, first = start_live(["--ports", "ending:out_.*", "--spacing", "0.05",
+                                     "--display", "none", "-o", str(output)], env)
+        time.sleep(1.5)
+    out, err = finish_live(process, first)
+    player.stop()
+    assert process.returncode == 1, err
+    assert err.splitlines()[-1] == "bearingscan: stopped: the JACK server shut down"
+    assert len(directions(output)) >= RATE // 1024
 
 
 def test_ctrl_c_stops_with_the_output_complete(tmp_path, player_factory, jack_server):
     scene = simulate(tmp_path / "scene.wav", [30])
     player_factory("scene", scene)
     output = tmp_path / "live.csv"
-    process = subprocess.Popen([tool("BEARINGSCAN"), "live", "--ports", "scene:out_.*",
-                                "--spacing", "0.05", "--display", "none", "-o", str(output)],
-                               env=jack_server, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               text=True)
-    time.sleep(2.5)
+    process, first = start_live(["--ports", "scene:out_.*", "--spacing", "0.05",
+                                 "--display", "none", "-o", str(output)], jack_server)
+    time.sleep(1.5)
     assert not output.exists()  # written whole at the end, never half
     process.send_signal(signal.SIGINT)
-    out, err = process.communicate(timeout=30)
+    out, err = finish_live(process, first)
     assert process.returncode == 128 + signal.SIGINT, err
     rows = directions(output)
     assert len(rows) >= RATE // 1024
@@ -118,13 +220,11 @@ def test_a_port_that_goes_away_stops_the_run_and_keeps_the_output(tmp_path, play
     scene = simulate(tmp_path / "scene.wav", [30])
     player = player_factory("going", scene)
     output = tmp_path / "live.csv"
-    process = subprocess.Popen([tool("BEARINGSCAN"), "live", "--ports", "going:out_.*",
-                                "--spacing", "0.05", "--display", "none", "-o", str(output)],
-                               env=jack_server, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               text=True)
-    time.sleep(2.0)
+    process, first = start_live(["--ports", "going:out_.*", "--spacing", "0.05",
+                                 "--display", "none", "-o", str(output)], jack_server)
+    time.sleep(1.5)
     player.stop()
-    out, err = process.communicate(timeout=30)
+    out, err = finish_live(process, first)
     assert process.returncode == 1, err
     assert "the JACK port 'going:out_1' went away" in err
     assert len(directions(output)) >= RATE // 1024

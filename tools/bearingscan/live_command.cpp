@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "command_errors.h"
@@ -31,6 +32,16 @@ namespace {
 
 std::string Extension(const std::string& path) {
   return std::filesystem::path(path).extension().string();
+}
+
+// What has gone wrong so far with the input, as the run goes on.
+std::string TroubleText(uint64_t xruns, uint64_t droppedFrames, int32_t rate) {
+  char text[160];
+  std::snprintf(text, sizeof text, "so far %llu xrun%s, %llu frames (%.2f s) lost to ring overflow",
+                static_cast<unsigned long long>(xruns), xruns == 1 ? "" : "s",
+                static_cast<unsigned long long>(droppedFrames),
+                static_cast<double>(droppedFrames) / rate);
+  return text;
 }
 
 size_t NextPowerOfTwo(size_t n) {
@@ -128,8 +139,23 @@ int RunLive(const LiveRequest& r) {
   const double blockSeconds = static_cast<double>(s.blockLength) / rate;
   int64_t analysed = 0;
   std::string stopReason;
+  // Xruns and overflows are shown as they happen, at most once a second, and summed at the end.
+  uint64_t shownXruns = 0, shownDropped = 0;
+  auto lastShown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  auto showTrouble = [&] {
+    const uint64_t xruns = jack.xruns(), dropped = jack.ring().droppedFrames();
+    const auto now = std::chrono::steady_clock::now();
+    if ((xruns == shownXruns && dropped == shownDropped) || now - lastShown < std::chrono::seconds(1))
+      return;
+    shownXruns = xruns;
+    shownDropped = dropped;
+    lastShown = now;
+    display->Status(TroubleText(xruns, dropped, rate));
+    display->Flush();
+  };
   while (analysed < wantedSamples) {
     if (interruption.requested()) break;
+    showTrouble();
     if (jack.serverGone()) {
       stopReason = "the JACK server shut down";
       break;
