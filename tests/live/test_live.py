@@ -192,6 +192,11 @@ def test_the_server_going_away_stops_the_run_and_keeps_the_output(tmp_path):
         time.sleep(1.5)
     out, err = finish_live(process, first)
     player.stop()
+    # jackd 1.9 dies of SIGPIPE when a client it is still telling about the shutdown has already
+    # gone, and leaves its entry in the machine's table of servers, which holds eight. A server
+    # of the same name takes the dead one's entry and gives it up when it stops.
+    with jack_server_at(RATE, 1024, tag="ending"):
+        pass
     assert process.returncode == 1, err
     assert err.splitlines()[-1] == "bearingscan: stopped: the JACK server shut down"
     assert len(directions(output)) >= RATE // 1024
