@@ -493,4 +493,5 @@ PYBIND11_MODULE(bearingscan, m) {
         "Settings as for Analyzer.");
 
   bearingscan::AddSimulate(m);
+  bearingscan::AddScore(m);
 }

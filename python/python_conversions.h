@@ -22,5 +22,7 @@ inline T Take(const py::handle& value, const std::string& name, const char* kind
 
 // simulate(): the project's scene simulator, free field or a room.
 void AddSimulate(py::module_& m);
+// score(): an analysis against the truth of its scene.
+void AddScore(py::module_& m);
 
 }  // namespace bearingscan

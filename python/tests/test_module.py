@@ -1,6 +1,7 @@
 """The Python module against the command: the same scene analysed both ways gives the same
 frames, streamed in any pieces; bad input raises the errors Python users expect."""
 
+import json
 import threading
 import time
 
@@ -249,3 +250,46 @@ def test_simulate_a_room():
 def test_bad_scenes_raise_clear_errors(arguments, message):
     with pytest.raises(ValueError, match=message):
         bearingscan.simulate(**arguments)
+
+
+def test_score_gives_the_commands_score(scene, tmp_path):
+    """The module's score of its own analysis is the score command's of the same table, whether
+    the truth comes from simulate or from the command's truth file."""
+    wav, signals, truth = scene
+    _, recorded = read_float_wav(wav)
+    command("analyze", wav, "--spacing", 0.05, "--method", "mccc", "--sources", 2,
+            "-o", tmp_path / "frames.csv")
+    done = command("score", tmp_path / "frames.csv", "--truth", str(wav).replace(".wav", ".truth.csv"),
+                   "--skip", 0.5, "--json")
+    want = json.loads(done.stdout)
+    times, directions = bearingscan.analyze(recorded, RATE, 0.05, method="mccc", sources=2)
+    for given in (truth, str(wav).replace(".wav", ".truth.csv")):
+        got = bearingscan.score(times, directions, given, length=1024 / RATE, skip=0.5)
+        assert got["blocks"] == want["blocks"] and got["found"] == want["found"] == 2
+        for mine, theirs in zip(got["sources"], want["sources"]):
+            assert mine == pytest.approx(theirs, abs=5e-5)  # the command writes four decimals
+    # Source 2 silent after 2 s: only the blocks that end by then count for it (blocks of
+    # 1024 / 48000 s, the truth every 10 ms: the 93 blocks ending at or before 1.984 s).
+    active = np.ones_like(truth[1])
+    active[truth[0] > 2.0, 1] = 0
+    quiet = bearingscan.score(times, directions, (truth[0], truth[1], active), length=1024 / RATE)
+    assert quiet["sources"][0]["blocks"] == len(times) and quiet["sources"][1]["blocks"] == 93
+
+
+@pytest.mark.parametrize("arguments,error,message", [
+    (dict(times=np.zeros(3), directions=np.zeros(3)), ValueError, "directions \\(blocks, sources\\)"),
+    (dict(truth=(np.zeros(2),)), ValueError, "truth is \\(times, degrees\\)"),
+    (dict(truth=(np.array([0.0, 0.0]), np.zeros((2, 1)))), ValueError, "finite and increase"),
+    (dict(truth=(np.array([0.0, 1.0]), np.full((2, 1), 95.0))), ValueError, "-90..90"),
+    (dict(truth=42), TypeError, "truth is \\(times, degrees\\[, active\\]\\)"),
+    (dict(truth="/nonexistent/scene.truth.csv"), ValueError, "/nonexistent/scene.truth.csv"),
+    (dict(length=np.ones(2)), ValueError, "one number or one per block"),
+    (dict(length=0.0), ValueError, "lengths positive"),
+    (dict(skip=-1.0), ValueError, "skip must be 0 or more"),
+])
+def test_score_refuses_what_it_cannot_score(arguments, error, message):
+    given = dict(times=np.arange(3) * 0.02, directions=np.zeros((3, 1)),
+                 truth=(np.array([0.0, 1.0]), np.zeros((2, 1))), length=0.02)
+    given.update(arguments)
+    with pytest.raises(error, match=message):
+        bearingscan.score(**given)
