@@ -37,6 +37,8 @@ SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
   const int32_t m = settings.mics;
   const size_t bins = static_cast<size_t>(l.bins);
   keep_ = std::exp(-l.hop / (settings.averageSeconds * settings.sampleRate));
+  pairWeight_ = 0.0;
+  for (int32_t d = 1; d < m; ++d) pairWeight_ += (m - d) * PairWeight(d);
 
   int32_t order = 0;
   while ((1 << order) < l.frameLength) ++order;
@@ -74,6 +76,10 @@ SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
 }
 
 SrpEstimator::~SrpEstimator() { dsp::RealFftDestroy(fft_); }
+
+double SrpEstimator::PairWeight(int32_t baseline) const {
+  return settings_.sources == 1 ? static_cast<double>(baseline) : 1.0;
+}
 
 void SrpEstimator::Reset() {
   Zero(history_);
@@ -205,8 +211,12 @@ void SrpEstimator::UpdateMap() {
   const int32_t m = settings_.mics, bins = layout_.bins, points = layout_.gridPoints;
   std::fill(baseRe_.begin(), baseRe_.end(), 0.0);
   std::fill(baseIm_.begin(), baseIm_.end(), 0.0);
-  // Phase transform of each average: unit magnitude in every bin, so that every pair and
-  // frequency weighs the same. Per baseline, its sum stands for its M - d pairs.
+  // Phase transform of each average: unit magnitude in every bin, so that every frequency
+  // weighs the same. For one source each pair then weighs as much as its length: long pairs
+  // tell the direct sound from the floor and ceiling reflections (which a linear array hears
+  // nearer broadside), short ones merge them into one lobe between. For several, pairs weigh
+  // the same, since the grating lobes of long pairs would hide a weaker source in the
+  // sub-band product. Per baseline, its sum stands for its M - d pairs.
   auto addPhase = [&](const double* re, const double* im, int32_t d, double weight) {
     double* outRe = baseRe_.data() + static_cast<size_t>(d - 1) * bins;
     double* outIm = baseIm_.data() + static_cast<size_t>(d - 1) * bins;
@@ -221,25 +231,23 @@ void SrpEstimator::UpdateMap() {
     size_t pair = 0;
     for (int32_t a = 0; a < m; ++a) {
       for (int32_t b = a + 1; b < m; ++b, ++pair)
-        addPhase(avgRe_.data() + pair * bins, avgIm_.data() + pair * bins, b - a, 1.0);
+        addPhase(avgRe_.data() + pair * bins, avgIm_.data() + pair * bins, b - a, PairWeight(b - a));
     }
   } else {
     for (int32_t d = 1; d < m; ++d) {
       const size_t at = static_cast<size_t>(d - 1) * bins;
-      addPhase(avgRe_.data() + at, avgIm_.data() + at, d, static_cast<double>(m - d));
+      addPhase(avgRe_.data() + at, avgIm_.data() + at, d, (m - d) * PairWeight(d));
     }
   }
 
-  const int32_t subBands = settings_.sources >= 2 ? 3 : 1;
-  const int32_t fullBand[1] = {bins};
   double* maps[3] = {subMaps_[0].data(), subMaps_[1].data(), subMaps_[2].data()};
-  SteerBaselines(steering_, baseRe_.data(), baseIm_.data(), m - 1,
-                 subBands == 3 ? layout_.subBandEnd : fullBand, subBands, accRe_.data(),
-                 accIm_.data(), maps);
+  SteerBaselines(steering_, baseRe_.data(), baseIm_.data(), m - 1, layout_.subBandEnd, 3,
+                 accRe_.data(), accIm_.data(), maps);
 
-  if (subBands == 1) {
-    const double scale = 1.0 / (static_cast<double>(layout_.pairs) * bins);
-    for (int32_t g = 0; g < points; ++g) map_[g] = subMaps_[0][g] * scale;
+  if (settings_.sources == 1) {
+    const double scale = 1.0 / (pairWeight_ * bins);
+    for (int32_t g = 0; g < points; ++g)
+      map_[g] = (subMaps_[0][g] + subMaps_[1][g] + subMaps_[2][g]) * scale;
   } else {
     std::fill(map_.begin(), map_.end(), 1.0);
     for (auto& sub : subMaps_) {
@@ -251,6 +259,10 @@ void SrpEstimator::UpdateMap() {
   subFramesSinceMap_ = 0;
   peakCount_ = PickPeaks(map_.data(), points, settings_.gridDegrees, settings_.sources,
                          settings_.minSeparationDegrees, peakScratch_.data(), peaks_);
+  // The highest sub-band has the narrowest lobes: each peak moves to its maximum nearby, which
+  // undoes the pull of the broad low-band lobe on the product and of reflections on the sum.
+  RefinePeaks(subMaps_[2].data(), points, settings_.gridDegrees, kSrpRefineDegrees,
+              settings_.minSeparationDegrees, peaks_, peakCount_);
 }
 
 }  // namespace analysis

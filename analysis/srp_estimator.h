@@ -6,10 +6,12 @@
 // across block boundaries; each sub-frame is transformed once per microphone. In blocks that
 // the plug-in's activity detector calls active, every pair's cross-spectrum X_a conj(X_b) over
 // the band is averaged exponentially (time constant in seconds of active sound). After each
-// active block the averaged spectra are phase-transformed, summed over pairs of the same
-// baseline, and steered over the grid; the sources are the highest local maxima of that map.
-// With two or more sources the map is the product of the min-max normalised maps of three
-// sub-bands, which keeps apart sources that the full-band map merges.
+// active block the averaged spectra are phase-transformed, weighted (for one source) by the
+// pair's length, summed over pairs of the same baseline, and steered over the grid; the sources are the
+// highest local maxima of that map. With two or more sources the map is the product of the
+// min-max normalised maps of three sub-bands, which keeps apart sources that the full-band map
+// merges. Each source found then moves to the nearest maximum of the highest sub-band's map
+// (within kSrpRefineDegrees), whose lobes are the narrowest.
 //
 // Everything is allocated on construction; ProcessBlock and Reset allocate nothing.
 
@@ -25,6 +27,9 @@ struct RealFftSetup;
 }
 
 namespace analysis {
+
+// Farthest the highest sub-band's maximum may lie from a peak of the map and still place it.
+inline constexpr double kSrpRefineDegrees = 20.0;
 
 class SrpEstimator {
  public:
@@ -51,7 +56,7 @@ class SrpEstimator {
   // The map the peaks were picked from, one value per grid direction (-90 + g * gridDegrees):
   // for one source the full-band response over pairs and bins (1 where every pair agrees in
   // every bin), for several the product of the sub-band maps, each scaled to 0 .. 1. All zero
-  // until the first active sub-frame.
+  // until the first active sub-frame. The peaks may lie a little off its maxima (see above).
   const std::vector<double>& map() const { return map_; }
   double GridDirection(int32_t g) const { return -90.0 + g * settings_.gridDegrees; }
 
@@ -62,10 +67,12 @@ class SrpEstimator {
   void TakeSubFrame();
   void AverageSubFrame();
   void UpdateMap();
+  double PairWeight(int32_t baseline) const;  // of a pair `baseline` spacings long
 
   SrpSettings settings_;
   SrpLayout layout_;
-  double keep_;  // weight of the old average at each sub-frame
+  double keep_;        // weight of the old average at each sub-frame
+  double pairWeight_;  // the pairs' weights summed
   dsp::RealFftSetup* fft_ = nullptr;
   std::vector<uint8_t> fftWork_;  // the transform's work area, empty when it needs none
   SteeringTable steering_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/srp_settings.h"
+
 namespace analysis {
 namespace {
 
@@ -16,16 +18,21 @@ double RefinedDirection(const double* map, int32_t points, double gridDegrees, i
   return std::clamp(-90.0 + (g + offset) * gridDegrees, -90.0, 90.0);
 }
 
+// Whether g is a local maximum as PickPeaks counts them.
+bool IsMaximum(const double* map, int32_t points, int32_t g) {
+  const bool aboveLeft = g == 0 || map[g] > map[g - 1];
+  const bool notBelowRight = g == points - 1 || map[g] >= map[g + 1];
+  const bool strictSomewhere = g > 0 || map[g] > map[g + 1];
+  return aboveLeft && notBelowRight && strictSomewhere;
+}
+
 }  // namespace
 
 int32_t PickPeaks(const double* map, int32_t points, double gridDegrees, int32_t wanted,
                   double minSeparation, int32_t* scratch, double* out) {
   int32_t maxima = 0;
   for (int32_t g = 0; g < points; ++g) {
-    const bool aboveLeft = g == 0 || map[g] > map[g - 1];
-    const bool notBelowRight = g == points - 1 || map[g] >= map[g + 1];
-    const bool strictSomewhere = g > 0 || map[g] > map[g + 1];
-    if (aboveLeft && notBelowRight && strictSomewhere) scratch[maxima++] = g;
+    if (IsMaximum(map, points, g)) scratch[maxima++] = g;
   }
 
   int32_t found = 0;
@@ -43,6 +50,33 @@ int32_t PickPeaks(const double* map, int32_t points, double gridDegrees, int32_t
     if (clear) out[found++] = direction;
   }
   return found;
+}
+
+void RefinePeaks(const double* map, int32_t points, double gridDegrees, double reach,
+                 double minSeparation, double* directions, int32_t count) {
+  double picked[kSrpMaxSources];
+  std::copy(directions, directions + count, picked);
+  for (int32_t j = 0; j < count; ++j) {
+    // Within half the gap to the nearest other peak, so that none takes a neighbour's maximum.
+    double near = reach;
+    for (int32_t i = 0; i < count; ++i) {
+      if (i != j) near = std::min(near, 0.5 * std::fabs(picked[i] - picked[j]));
+    }
+    const double from = (picked[j] - near + 90.0) / gridDegrees;
+    const double to = (picked[j] + near + 90.0) / gridDegrees;
+    const int32_t first = std::max(0, static_cast<int32_t>(std::ceil(from - 1e-9)));
+    const int32_t last = std::min(points - 1, static_cast<int32_t>(std::floor(to + 1e-9)));
+    int32_t best = -1;
+    for (int32_t g = first; g <= last; ++g) {
+      if (IsMaximum(map, points, g) && (best < 0 || map[g] > map[best])) best = g;
+    }
+    if (best < 0) continue;
+    const double moved = RefinedDirection(map, points, gridDegrees, best);
+    bool clear = true;
+    for (int32_t i = 0; i < j; ++i)
+      clear = clear && std::fabs(directions[i] - moved) >= minSeparation;
+    if (clear) directions[j] = moved;
+  }
 }
 
 }  // namespace analysis

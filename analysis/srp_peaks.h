@@ -14,4 +14,12 @@ namespace analysis {
 int32_t PickPeaks(const double* map, int32_t points, double gridDegrees, int32_t wanted,
                   double minSeparation, int32_t* scratch, double* out);
 
+// Moves each of `count` directions (strongest first, at most kSrpMaxSources) to the highest
+// local maximum of another map over the same grid within `reach` degrees of it, and within half
+// the distance to the nearest other direction, refined by its parabola; a direction stays where
+// it is when there is none, or when the move would bring it closer than minSeparation degrees
+// to a direction before it. Allocates nothing.
+void RefinePeaks(const double* map, int32_t points, double gridDegrees, double reach,
+                 double minSeparation, double* directions, int32_t count);
+
 }  // namespace analysis

@@ -1,4 +1,5 @@
-// Picking peaks from a map: the highest local maxima, their separation, parabolic refinement.
+// Picking peaks from a map: the highest local maxima, their separation, parabolic refinement;
+// moving them to the maxima of a sharper map nearby.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,6 +75,59 @@ TEST(SrpPeaks, TheEndsCount) {
   for (size_t g = 0; g < map.size(); ++g) map[g] = static_cast<double>(g);
   ASSERT_EQ(Pick(map, 2, 10.0, out), 1);
   EXPECT_EQ(out[0], 90.0);
+}
+
+void Refine(const std::vector<double>& map, double* directions, int32_t count,
+            double separation = 10.0) {
+  analysis::RefinePeaks(map.data(), static_cast<int32_t>(map.size()), 1.0, 20.0, separation,
+                        directions, count);
+}
+
+TEST(SrpPeaks, RefiningMovesToTheHighestMaximumWithinReach) {
+  struct Case {
+    const char* what;
+    double from;
+    double expected;
+  };
+  // Sharp maxima at -40 (low), -25 (high) and +50; nothing else.
+  const auto sharp = MapOf({{-40.0, 2.0, 0.5}, {-25.3, 2.0, 1.0}, {50.0, 2.0, 1.0}});
+  const Case cases[] = {
+      {"the higher of two within reach", -35.0, -25.3},
+      {"the only one within reach", 32.0, 50.0},
+      {"none within reach: stays", 5.0, 5.0},
+      {"reach is inclusive of its end", 70.0, 50.0},
+  };
+  for (const Case& c : cases) {
+    double d[1] = {c.from};
+    Refine(sharp, d, 1);
+    EXPECT_NEAR(d[0], c.expected, 0.1) << c.what;
+  }
+}
+
+TEST(SrpPeaks, RefiningKeepsTheSeparationFromStrongerPeaks) {
+  // Peaks at +14 and +2, each looking within 6 degrees: the first moves to the sharp maximum at
+  // +11.5, the second may not follow to the one at +7, closer than 10 degrees to it.
+  const auto sharp = MapOf({{11.5, 1.0, 1.0}, {7.0, 1.0, 0.8}});
+  double d[2] = {14.0, 2.0};
+  Refine(sharp, d, 2);
+  EXPECT_NEAR(d[0], 11.5, 0.1);
+  EXPECT_EQ(d[1], 2.0);
+  // With no separation asked for both move.
+  d[0] = 14.0;
+  d[1] = 2.0;
+  Refine(sharp, d, 2, 0.0);
+  EXPECT_NEAR(d[0], 11.5, 0.1);
+  EXPECT_NEAR(d[1], 7.0, 0.1);
+}
+
+TEST(SrpPeaks, RefiningStaysInItsHalfOfTheGap) {
+  // Peaks at -10 and +10 of a merged lobe; the sharp map's maxima at +2 and +30. The peak at
+  // -10 may look only up to 0, the one at +10 only down to 0: +2 is beyond the first's reach.
+  const auto sharp = MapOf({{2.0, 1.5, 1.0}, {30.0, 1.5, 0.8}});
+  double d[2] = {-10.0, 10.0};
+  Refine(sharp, d, 2, 0.0);
+  EXPECT_EQ(d[0], -10.0);
+  EXPECT_NEAR(d[1], 2.0, 0.1);
 }
 
 }  // namespace
