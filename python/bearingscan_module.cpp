@@ -81,6 +81,17 @@ auto Checked(Call call) -> decltype(call()) {
   }
 }
 
+// The samples as the numpy array they must be; anything else is refused by its type's name
+// rather than converted, so that no copy is made behind the caller's back.
+py::array SamplesArray(const py::object& samples) {
+  if (!py::isinstance<py::array>(samples)) {
+    throw py::type_error(
+        "samples must be a numpy array of float32 or float64 shaped (channels, samples), not " +
+        std::string(py::str(py::type::of(samples).attr("__name__"))));
+  }
+  return py::reinterpret_borrow<py::array>(samples);
+}
+
 class Analyzer {
  public:
   Analyzer(int32_t mics, double spacing, int32_t rate, const std::string& method, int32_t sources,
@@ -88,8 +99,11 @@ class Analyzer {
     const bool srp = method == kSrpMethodName;
     if (FindMethod(method) == nullptr && !srp)
       throw py::value_error("method '" + method + "' is not known (" + MethodList() + ")");
-    if (rate < 1)
-      throw py::value_error("rate " + std::to_string(rate) + " must be a positive number of Hz");
+    if (rate < kMinSampleRate || rate > kMaxSampleRate) {
+      throw py::value_error("rate " + std::to_string(rate) + " Hz is outside the " +
+                            std::to_string(kMinSampleRate) + ".." +
+                            std::to_string(kMaxSampleRate) + " Hz the command analyses");
+    }
     AnalysisOptions& o = options_;
     o.mics = mics;
     o.spacing = spacing;
@@ -163,8 +177,9 @@ class Analyzer {
 
   // Takes (channels, samples) float32 or float64; returns (times, directions) of the blocks
   // completed so far.
-  py::tuple Process(const py::array& x) {
+  py::tuple Process(const py::object& samples) {
     CheckOpen();
+    const py::array x = SamplesArray(samples);
     const bool single = py::dtype::of<float>().equal(x.dtype());
     if (!single && !py::dtype::of<double>().equal(x.dtype())) {
       throw py::type_error("samples must be float32 or float64, not " +
@@ -406,8 +421,9 @@ class Analyzer {
   std::mutex busy_;  // one call at a time: the plug-in object is not shared between threads
 };
 
-py::tuple Analyze(const py::array& x, int32_t rate, double spacing, const std::string& method,
+py::tuple Analyze(const py::object& samples, int32_t rate, double spacing, const std::string& method,
                   int32_t sources, int32_t block, const py::kwargs& settings) {
+  const py::array x = SamplesArray(samples);
   if (x.ndim() != 2) {
     throw py::value_error("samples must be shaped (channels, samples); this array has " +
                           std::to_string(x.ndim()) + " dimension(s)");

@@ -136,6 +136,10 @@ def test_the_gil_is_released_while_the_plugin_works(scene):
     (lambda a: a.process(np.zeros(100)), ValueError, "shaped (channels, samples)"),
     (lambda a: a.process(np.zeros((3, 100))), ValueError, "3 channels (rows); the analyzer has 4"),
     (lambda a: (a.close(), a.process(np.zeros((4, 10)))), ValueError, "closed"),
+    (lambda a: (a.close(), a.flush()), ValueError, "closed"),
+    (lambda a: a.process([[0.0] * 10] * 4), TypeError, "a numpy array of float32 or float64 shaped (channels, samples), not list"),
+    (lambda a: bearingscan.analyze(np.zeros((1, 5000)), RATE, 0.05), ValueError, "--mics 1 is outside 2..500"),
+    (lambda a: bearingscan.Analyzer(4, 0.05, 500), ValueError, "rate 500 Hz is outside the 1000..768000 Hz"),
 ])
 def test_bad_samples_raise_clear_errors(call, error, message):
     analyzer = bearingscan.Analyzer(4, 0.05, RATE)
