@@ -45,8 +45,7 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
   s.framesPerBuffer = FramesPerBuffer(s.hostBufferLength, s.blockLength);
   // Slot 0 holds the one source's direction, 0 until a block is processed; the slots beyond
   // numSources are empty from the start, as in every output frame.
-  for (int32_t i = 0; i < kDirectionSlots; ++i)
-    p.doaOutput[i] = i < s.numSources ? 0.0 : kEmptySlotValue;
+  StartDirectionOutput(p, s.numSources);
 
   // maxLag, maxTotalLag, historyLength, outerPair, pairCount, entropyOrder, entropyConstant.
   RecomputeGeometry(s);

@@ -18,6 +18,13 @@ struct ProcessingState {
   double noiseEnergyFloor;      // lower bound of noiseEnergy
 };
 
+// The output frame of an effect that has processed nothing: 0 in the first numSources slots,
+// the empty value in the others. Set at construction and by Reset.
+inline void StartDirectionOutput(ProcessingState& p, int32_t numSources) {
+  for (int32_t j = 0; j < kDirectionSlots; ++j)
+    p.doaOutput[j] = j < numSources ? 0.0 : kEmptySlotValue;
+}
+
 // The noise estimate's floor as a share of its starting value.
 inline constexpr double kNoiseFloorShare = 1.0 / 64.0;
 

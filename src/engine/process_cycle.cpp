@@ -127,10 +127,9 @@ void Reset(EffectState& e) {
   ClearCepstra(e.storage, shape);
   ClearMethodState(e.storage, shape);
 
+  StartDirectionOutput(p, s.numSources);
   for (int32_t j = 0; j < kDirectionSlots; ++j) {
-    const double start = j < s.numSources ? 0.0 : kEmptySlotValue;
-    p.doaPrevious[j] = start;
-    p.doaOutput[j] = start;
+    p.doaPrevious[j] = p.doaOutput[j];
     for (double& value : p.doaHistory[j]) value = 0.0;
   }
   StartNoiseEstimate(p, s.noiseReferenceLevel, s.blockLength);

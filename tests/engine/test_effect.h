@@ -43,8 +43,7 @@ class TestEffect {
     s.frameSizeWarning = 0;
     RecomputeGeometry(s);
     StartNoiseEstimate(e.processing, s.noiseReferenceLevel, s.blockLength);
-    for (int32_t j = 0; j < kDirectionSlots; ++j)
-      e.processing.doaOutput[j] = j < s.numSources ? 0.0 : kEmptySlotValue;
+    StartDirectionOutput(e.processing, s.numSources);
     if (!BuildAllStorage(e.storage, ShapeOf(s))) std::abort();
   }
 
