@@ -18,10 +18,8 @@ SCENES = {
     "tones, 3 mics, -60 to 0": dict(mics=3, spacing=0.08, seconds=1.5, sources=[(-60, 0)],
                                     signal="tone", seed=2),
 }
-# Both builds compile the same sources with SSE2 double arithmetic; what may differ is the last
-# bit of an elementary function (log, exp, trigonometry) between the two C libraries, which
-# moves a direction by a few units of its last place, about 1e-14 degrees.
-TOLERANCE_DEG = 1e-9
+# Both builds compile the same sources with SSE2 double arithmetic and the engine's own
+# elementary functions, not the C libraries', so the DLL's frames are the native ones to the bit.
 
 
 @pytest.fixture(scope="module")
@@ -47,7 +45,7 @@ def test_the_dll_gives_the_native_frames(scenes, scene, method, layout, cepstral
                             cepstral="on" if cepstral else "off", frames=len(native),
                             identical=int(np.all(same, axis=1).sum()),
                             largest=float(difference.max(initial=0.0))))
-    assert difference.max(initial=0.0) < TOLERANCE_DEG
+    assert np.array_equal(dll, native, equal_nan=True), difference.max(initial=0.0)
 
 
 def command(*args, env=None):
@@ -63,13 +61,9 @@ def test_analyze_runs_the_dll_over_a_recording(tmp_path):
     dll = command("analyze", wav, "--spacing", 0.05, "--method", "mccc", "--sources", 2,
                   "--plugin", need("BEARINGSCAN_DLL"))
     assert native.returncode == 0 and dll.returncode == 0, dll.stderr
-    rows = [line.split(",") for line in native.stdout.splitlines()]
-    dll_rows = [line.split(",") for line in dll.stdout.splitlines()]
-    assert rows[0] == dll_rows[0] and len(rows) == len(dll_rows) > 80
-    for a, b in zip(rows[1:], dll_rows[1:]):
-        assert [x == "" for x in a] == [x == "" for x in b]
-        assert np.allclose([float(x) for x in a if x], [float(x) for x in b if x],
-                           rtol=0, atol=TOLERANCE_DEG)
+    # The same table to the last digit, and the same summary.
+    assert len(native.stdout.splitlines()) > 80
+    assert dll.stdout == native.stdout
     assert dll.stderr.splitlines()[-1] == native.stderr.splitlines()[-1]
 
 
