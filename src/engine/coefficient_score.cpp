@@ -1,5 +1,6 @@
 #include "engine/coefficient_score.h"
 
+#include "engine/lag_kernel.h"
 #include "engine/ldl_factor.h"
 
 namespace {
@@ -63,4 +64,26 @@ void AddNormalisedDeterminants(const double* const* smoothed, double* const* cor
     }
     for (; l < count; ++l) AddBatch<1>(smoothed + l, correlation + l, order, scale, score + l);
   });
+}
+
+void UpdateAndAddNormalisedDeterminants(double* const* smoothed, const double* const* aligned,
+                                        int32_t count, int32_t m, double smoothing, double scale,
+                                        double* score, const LagKernel& kernel) {
+  const int32_t lanes = LagLanes(m);
+  for (int32_t l = 0; l < count; l += lanes) {
+    const int32_t n = count - l < lanes ? count - l : lanes;
+    double pivots[kMaxLagPivots];
+    const uint32_t positive = kernel.updateAndFactor(smoothed + l, aligned + l, n, m, smoothing,
+                                                     true, 0.0, pivots, nullptr);
+    // rho = D R D has pivots d_i / R[i][i]; a microphone without power has a unit row.
+    for (int32_t b = 0; b < n; ++b) {
+      double det = 1.0;
+      for (int32_t i = 0; i < m; ++i) {
+        const double diagonal = smoothed[l + b][i * m + i];
+        const double d = pivots[b * m + i];
+        det *= diagonal == 0.0 ? d : d / diagonal;
+      }
+      score[l + b] += scale * (((positive >> b) & 1u) != 0 ? det : 0.0);
+    }
+  }
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/lag_kernel.h"
+
 // det rho, rho being the normalised form of correlation (NormaliseCorrelationMatrix): unit
 // diagonal, R[a][b] / sqrt(R[a][a] R[b][b]) off it, 0 beside a microphone without power. 0 when
 // rho is not positive definite. correlation: m x m, only the upper triangle (with the diagonal)
@@ -21,3 +23,12 @@ double NormalisedDeterminant(const double* correlation, int32_t m, double* work)
 // few at a time in lockstep, so that their independent dependence chains overlap.
 void AddNormalisedDeterminants(const double* const* smoothed, double* const* correlation,
                                int32_t count, int32_t m, double scale, double* score);
+// For the orders with a lane path (LagLanes(m) > 0): the matrix update of each candidate,
+// smoothed[l] := aligned[l] aligned[l]^T + smoothing smoothed[l] as UpdateCorrelationMatrix
+// does it (aligned[l]: its m time-aligned samples), then what AddNormalisedDeterminants adds
+// for it, with the same results. The candidates' matrices are updated straight into a tile
+// side by side and factored there together by `kernel` (lag_kernel.h), one vector instruction
+// serving several lags.
+void UpdateAndAddNormalisedDeterminants(double* const* smoothed, const double* const* aligned,
+                                        int32_t count, int32_t m, double smoothing, double scale,
+                                        double* score, const LagKernel& kernel);

@@ -5,6 +5,7 @@
 
 #include "dsp/elementary.h"
 #include "engine/bessel.h"
+#include "engine/lag_kernel.h"
 #include "engine/ldl_factor.h"
 
 namespace {
@@ -170,4 +171,33 @@ void AddEntropyScores(double* const* covariance, double* const* scratch, int32_t
     while (l + lockstep <= count) run(std::integral_constant<int32_t, lockstep>{});
     while (l < count) run(std::integral_constant<int32_t, 1>{});
   });
+}
+
+void UpdateAndAddEntropyScores(double* const* smoothed, double* const* scratch, int32_t count,
+                               int32_t m, const EntropyModel& model, double* logQuadratic,
+                               double* logBessel, double scale, double* score,
+                               const LagKernel& kernel) {
+  const int32_t lanes = LagLanes(m);
+  for (int32_t l = 0; l < count; l += lanes) {
+    const int32_t n = count - l < lanes ? count - l : lanes;
+    double pivots[kMaxLagPivots];
+    double* rowSums[LagLanes(2)];
+    for (int32_t b = 0; b < n; ++b) rowSums[b] = scratch[l + b] + m;
+    const uint32_t positive =
+        kernel.updateAndFactor(smoothed + l, scratch + l, n, m, model.smoothing, false,
+                               kRelativePivotFloor, pivots, rowSums);
+    for (int32_t b = 0; b < n; ++b) {
+      if (((positive >> b) & 1u) == 0) continue;
+      LogProduct det;
+      for (int32_t i = 0; i < m; ++i) det.Multiply(pivots[b * m + i]);
+      // A determinant that rounds to 0 counts as not positive, as the determinant itself would.
+      const double logDet = det.Log();
+      if (logDet < kLogSmallestDouble) continue;
+      double value = 0.0;
+      if (EntropyTerms(scratch[l + b], rowSums[b], m, logDet, model, &logQuadratic[l + b],
+                       &logBessel[l + b], &value)) {
+        score[l + b] += scale * value;
+      }
+    }
+  }
 }

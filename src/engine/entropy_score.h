@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/lag_kernel.h"
+
 // What the entropy step needs besides the candidate's own data; fixed for a block.
 struct EntropyModel {
   int32_t order;       // P = (2 - M) / 2, truncated toward zero; the Bessel term uses K_|P|
@@ -40,3 +42,12 @@ bool EntropySample(const double* covariance, const double* aligned, int32_t m,
 void AddEntropyScores(double* const* covariance, double* const* scratch, int32_t count, int32_t m,
                       const EntropyModel& model, double* logQuadratic, double* logBessel,
                       double scale, double* score);
+// For the orders with a lane path (LagLanes(m) > 0): the matrix update of each candidate,
+// smoothed[l] := a a^T + model.smoothing smoothed[l] with a the aligned samples in scratch[l]
+// (as UpdateCorrelationMatrix), then what AddEntropyScores adds and changes for it, with the
+// same results; smoothed[l] itself is not factored. The candidates are updated and factored
+// side by side by `kernel` (lag_kernel.h), one vector instruction serving several lags.
+void UpdateAndAddEntropyScores(double* const* smoothed, double* const* scratch, int32_t count,
+                               int32_t m, const EntropyModel& model, double* logQuadratic,
+                               double* logBessel, double scale, double* score,
+                               const LagKernel& kernel);

@@ -5,6 +5,7 @@
 #include "dsp/fft.h"
 #include "engine/coefficient_score.h"
 #include "engine/entropy_score.h"
+#include "engine/lag_kernel.h"
 #include "engine/peak_search.h"
 #include "engine/spatial_correlation.h"
 #include "engine/spectral_whitening.h"
@@ -51,8 +52,24 @@ void EstimateByMatrixScores(EffectState& e) {
                            s.smoothing};
 
   int32_t& counter = e.processing.updateCounter;
+  const bool sideBySide = LagLanes(mics) > 0 && (coefficientStep || entropyStep);
+  const LagKernel& kernel = WidestLagKernel();
   for (int32_t n = s.maxTotalLag; n < s.maxTotalLag + s.blockLength; ++n) {
-    if (counter == 0) {
+    if (counter == 0 && sideBySide) {
+      // correlationMatrix[l] holds the aligned samples (and the entropy step's row sums).
+      for (int32_t l = 0; l < lags; ++l) {
+        const int32_t tau = l - s.maxLag;
+        double* aligned = w.correlationMatrix[l];
+        for (int32_t a = 0; a < mics; ++a) aligned[a] = w.channelBuffer[a][n + a * tau];
+      }
+      if (coefficientStep) {
+        UpdateAndAddNormalisedDeterminants(w.smoothedMatrix, w.correlationMatrix, lags, mics,
+                                           s.smoothing, scale, score, kernel);
+      } else {
+        UpdateAndAddEntropyScores(w.smoothedMatrix, w.correlationMatrix, lags, mics, model,
+                                  w.logQuadraticState, w.logBesselState, scale, score, kernel);
+      }
+    } else if (counter == 0) {
       for (int32_t l = 0; l < lags; ++l) {
         const int32_t tau = l - s.maxLag;
         // The update leaves its copy of the matrix in coefficientMatrix, which the score step

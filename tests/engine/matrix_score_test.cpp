@@ -8,6 +8,7 @@
 #include "config/geometry.h"
 #include "engine/coefficient_score.h"
 #include "engine/entropy_score.h"
+#include "engine/lag_kernel.h"
 #include "engine/spatial_correlation.h"
 #include "matrix_score_reference.h"
 
@@ -270,6 +271,130 @@ TEST(MatrixScores, CandidatesInLockstepGiveTheResultsOfOneAtATime) {
       EXPECT_EQ(lq[l], q) << m << " " << l;
       EXPECT_EQ(lb[l], b) << m << " " << l;
       EXPECT_EQ(given, l != 2 && l != 5) << m << " " << l;
+    }
+  }
+}
+
+// Candidates for the side-by-side path: smoothed matrices after a few updates (fewer than m
+// for one, so that it is singular but for rounding), one with a silent microphone, one
+// singular, and the next aligned samples of each.
+struct SideBySideCase {
+  std::vector<Vector> smoothed, samples;
+};
+
+SideBySideCase SideBySideCandidates(int32_t m, int32_t count) {
+  SideBySideCase c{std::vector<Vector>(count, Vector(m * m, 0.0)), std::vector<Vector>(count)};
+  for (int32_t l = 0; l < count; ++l) {
+    AlignedStream stream(m, 0.3 + 0.1 * l, l == 2 ? 1 : -1);
+    const int steps = l == 4 ? m / 2 : 50;
+    for (int step = 0; step < steps; ++step) {
+      const Vector x = stream.Next();
+      UpdateCorrelationMatrix(x.data(), m, 0.9, c.smoothed[l].data(), c.smoothed[l].data());
+    }
+    c.samples[l] = stream.Next();
+  }
+  c.smoothed[5].assign(m * m, 1.0);
+  return c;
+}
+
+std::vector<double*> Pointers(std::vector<Vector>& values) {
+  std::vector<double*> p;
+  for (Vector& v : values) p.push_back(v.data());
+  return p;
+}
+
+TEST(MatrixScores, CandidatesSideBySideGiveTheResultsOfTheLockstep) {
+  // Whole groups of lanes and a remainder at every order with a lane path.
+  for (int32_t m : {2, 3, 4, 8, 16, 32}) {
+    const int32_t count = LagLanes(m) + 3;
+    const SideBySideCase c = SideBySideCandidates(m, count);
+    const double smoothing = 0.9;
+
+    // Code 8: the update and the lockstep path against the side-by-side one.
+    std::vector<Vector> smoothed = c.smoothed, copies(count, Vector(m * m)), samples = c.samples;
+    for (int32_t l = 0; l < count; ++l) {
+      UpdateCorrelationMatrix(c.samples[l].data(), m, smoothing, copies[l].data(),
+                              smoothed[l].data());
+    }
+    std::vector<double*> smoothedP = Pointers(smoothed), copiesP = Pointers(copies);
+    std::vector<const double*> originals(smoothedP.begin(), smoothedP.end());
+    Vector expected(count, 0.25);
+    AddNormalisedDeterminants(originals.data(), copiesP.data(), count, m, 0.5, expected.data());
+    std::vector<Vector> side = c.smoothed;
+    std::vector<double*> sideP = Pointers(side), samplesP = Pointers(samples);
+    std::vector<const double*> aligned(samplesP.begin(), samplesP.end());
+    Vector score(count, 0.25);
+    UpdateAndAddNormalisedDeterminants(sideP.data(), aligned.data(), count, m, smoothing, 0.5,
+                                       score.data(), WidestLagKernel());
+    for (int32_t l = 0; l < count; ++l) {
+      EXPECT_EQ(score[l], expected[l]) << m << " " << l;
+      EXPECT_EQ(side[l], smoothed[l]) << m << " " << l;
+    }
+
+    // Code 32, states included; the scratch holds the aligned samples, then the row sums.
+    const EntropyModel model = ModelFor(m, smoothing);
+    std::vector<Vector> scratch(count, Vector(2 * m));
+    for (int32_t l = 0; l < count; ++l) std::copy(c.samples[l].begin(), c.samples[l].end(),
+                                                  scratch[l].begin());
+    std::vector<Vector> factors = smoothed;  // after the update, as it leaves its copy
+    std::vector<double*> factorsP = Pointers(factors), scratchP = Pointers(scratch);
+    Vector lq(count, 0.5), lb(count, -0.5), entropy(count, 0.25);
+    AddEntropyScores(factorsP.data(), scratchP.data(), count, m, model, lq.data(), lb.data(), 0.5,
+                     entropy.data());
+    side = c.smoothed;
+    sideP = Pointers(side);
+    Vector sideLq(count, 0.5), sideLb(count, -0.5), sideEntropy(count, 0.25);
+    UpdateAndAddEntropyScores(sideP.data(), scratchP.data(), count, m, model, sideLq.data(),
+                              sideLb.data(), 0.5, sideEntropy.data(), WidestLagKernel());
+    for (int32_t l = 0; l < count; ++l) {
+      EXPECT_EQ(sideEntropy[l], entropy[l]) << m << " " << l;
+      EXPECT_EQ(sideLq[l], lq[l]) << m << " " << l;
+      EXPECT_EQ(sideLb[l], lb[l]) << m << " " << l;
+    }
+    if (m > 2) {
+      EXPECT_EQ(entropy[5], 0.25) << m;  // rank 2 after the update: gives nothing
+    }
+  }
+}
+
+TEST(MatrixScores, EveryLagKernelGivesTheGenericBits) {
+  const LagKernel* generic = LagKernelFor(LagKernelGeneric);
+  ASSERT_NE(generic, nullptr);
+  for (int32_t id = 1; id < LagKernelCount; ++id) {
+    const LagKernel* kernel = LagKernelFor(static_cast<LagKernelId>(id));
+    if (kernel == nullptr) continue;  // not built, or not run by this processor
+    for (int32_t m : {2, 3, 4, 8, 16, 32}) {
+      for (bool unitSilentRows : {false, true}) {
+        // A remainder group; at order 32 (four lanes) without the singular sixth candidate.
+        const int32_t count = LagLanes(m) - 1;
+        SideBySideCase c = SideBySideCandidates(m, count > 6 ? count : 6);
+        c.smoothed.resize(count), c.samples.resize(count);
+        std::vector<Vector> other = c.smoothed, rows(count, Vector(m)), otherRows = rows;
+        std::vector<double*> smoothedP = Pointers(c.smoothed), otherP = Pointers(other);
+        std::vector<double*> samplesP = Pointers(c.samples);
+        std::vector<const double*> aligned(samplesP.begin(), samplesP.end());
+        std::vector<double*> rowsP = Pointers(rows), otherRowsP = Pointers(otherRows);
+        Vector pivots(kMaxLagPivots), otherPivots(kMaxLagPivots);
+        const uint32_t mask =
+            generic->updateAndFactor(smoothedP.data(), aligned.data(), count, m, 0.9,
+                                     unitSilentRows, 1e-12, pivots.data(), rowsP.data());
+        const uint32_t otherMask =
+            kernel->updateAndFactor(otherP.data(), aligned.data(), count, m, 0.9,
+                                    unitSilentRows, 1e-12, otherPivots.data(), otherRowsP.data());
+        EXPECT_EQ(otherMask, mask) << id << " " << m;
+        // The all-ones matrix plus one update has rank 2.
+        if (m > 2 && count > 5) {
+          EXPECT_EQ((mask >> 5) & 1u, 0u) << id << " " << m;
+        }
+        for (int32_t l = 0; l < count; ++l) {
+          EXPECT_EQ(other[l], c.smoothed[l]) << id << " " << m << " " << l;
+          if (((mask >> l) & 1u) == 0) continue;
+          for (int32_t i = 0; i < m; ++i) {
+            EXPECT_EQ(otherPivots[l * m + i], pivots[l * m + i]) << id << " " << m << " " << l;
+          }
+          EXPECT_EQ(otherRows[l], rows[l]) << id << " " << m << " " << l;
+        }
+      }
     }
   }
 }

@@ -1,0 +1,44 @@
+// The factorisation of the matrix methods across candidate lags: the matrices of several lags
+// side by side, element by element, so that one vector instruction works on one element of
+// every lag. Compiled once per instruction set (lag_lanes.cpp), like the transform kernels;
+// every build of it computes each element by the same operations in the same order as
+// FactorLdlBatch (ldl_factor.h), so all give bit-identical results.
+#pragma once
+
+#include <cstdint>
+
+struct LagKernel {
+  // For count <= LagLanes(m) candidates b: first the matrix update of UpdateCorrelationMatrix,
+  // smoothed[b] := aligned[b] aligned[b]^T + smoothing smoothed[b] (upper triangle with the
+  // diagonal, m x m row-major), then FactorLdlBatch of a copy of it, where with unitSilentRows
+  // the copy first has the rows and columns of zero diagonal entries replaced by the
+  // identity's (as the coefficient step masks its copy). pivots[b * m + i] receives pivot d_i
+  // (1 where one failed), and when rowSums is not null, rowSums[b][0 .. m-1] the row sums of
+  // the copy's inverse, A^-1 1. Returns the mask of the candidates whose every pivot was
+  // accepted (relativeFloor as for FactorLdlBatch); what the others receive is meaningless.
+  uint32_t (*updateAndFactor)(double* const* smoothed, const double* const* aligned,
+                              int32_t count, int32_t m, double smoothing, bool unitSilentRows,
+                              double relativeFloor, double* pivots, double* const* rowSums);
+};
+
+enum LagKernelId : int32_t {
+  LagKernelGeneric = 0,  // scalar instructions only
+  LagKernelSse2 = 1,
+  LagKernelAvx2 = 2,
+  LagKernelAvx512 = 3,
+  LagKernelCount = 4,
+};
+
+// How many lags one call of factor takes at order m: 8 up to order 16, 4 at 32, 0 for the
+// orders without a lane path (the caller factors those with FactorLdlBatch). The tile of
+// lanes x m x m values lives on the stack, at most 32 KiB.
+constexpr int32_t LagLanes(int32_t m) {
+  return m == 2 || m == 3 || m == 4 || m == 8 || m == 16 ? 8 : m == 32 ? 4 : 0;
+}
+constexpr int32_t kMaxLagPivots = 128;  // lanes x m at most
+
+// The kernel for an instruction set, or null when this build lacks it or the processor cannot
+// run it (the same sets the transforms have).
+const LagKernel* LagKernelFor(LagKernelId id);
+// The widest kernel available; asked once per block, not per sample.
+const LagKernel& WidestLagKernel();

@@ -1,0 +1,174 @@
+// The lag kernel (lag_kernel.h), compiled once per instruction set into its own namespace.
+// Each tile holds element e of lane b at t[e][b]; every loop over the lanes is innermost, so
+// that it runs as vector code where the instruction set allows, and each element sees the
+// operations of FactorLdlBatch and the solves of the entropy step in their order.
+#include <cstdint>
+#include <type_traits>
+
+#include "engine/lag_kernel.h"
+
+namespace BS_LAG_KERNEL_NAMESPACE {
+namespace {
+
+// Row i, columns j .. j + kWidth - 1, reduced by the rows above it.
+template <int32_t kLanes, int32_t kM, int32_t kWidth>
+inline void ReduceColumns(double (*t)[kLanes], int32_t i, int32_t j) {
+  double acc[kWidth][kLanes];
+  for (int32_t c = 0; c < kWidth; ++c) {
+    for (int32_t b = 0; b < kLanes; ++b) acc[c][b] = t[i * kM + j + c][b];
+  }
+  for (int32_t k = 0; k < i; ++k) {
+    const double* f = t[i * kM + k];
+    for (int32_t c = 0; c < kWidth; ++c) {
+      const double* above = t[k * kM + j + c];
+      for (int32_t b = 0; b < kLanes; ++b) acc[c][b] -= f[b] * above[b];
+    }
+  }
+  for (int32_t c = 0; c < kWidth; ++c) {
+    for (int32_t b = 0; b < kLanes; ++b) t[i * kM + j + c][b] = acc[c][b];
+  }
+}
+
+// FactorLdlBatch on the tile; pivots[i][b] receives pivot i of lane b.
+template <int32_t kLanes, int32_t kM>
+uint32_t Factor(double (*t)[kLanes], double relativeFloor, double (*pivots)[kLanes]) {
+  double failed[kLanes];
+  for (int32_t b = 0; b < kLanes; ++b) failed[b] = 0.0;
+  for (int32_t i = 0; i < kM; ++i) {
+    double entered[kLanes];
+    for (int32_t b = 0; b < kLanes; ++b) entered[b] = t[i * kM + i][b];
+    for (int32_t k = 0; k < i; ++k) {
+      for (int32_t b = 0; b < kLanes; ++b) t[i * kM + k][b] = t[k * kM + i][b] * t[k * kM + k][b];
+    }
+    int32_t j = i;
+    switch ((kM - i) % 4) {
+      case 1: ReduceColumns<kLanes, kM, 1>(t, i, j), j += 1; break;
+      case 2: ReduceColumns<kLanes, kM, 2>(t, i, j), j += 2; break;
+      case 3: ReduceColumns<kLanes, kM, 3>(t, i, j), j += 3; break;
+      default: break;
+    }
+    for (; j < kM; j += 4) ReduceColumns<kLanes, kM, 4>(t, i, j);
+    for (int32_t b = 0; b < kLanes; ++b) {
+      const double d = t[i * kM + i][b];
+      const bool bad = !(d > 0.0) || d <= relativeFloor * entered[b];
+      failed[b] = bad ? 1.0 : failed[b];
+      const double pivot = bad ? 1.0 : d;
+      pivots[i][b] = pivot;
+      t[i * kM + i][b] = 1.0 / pivot;
+    }
+  }
+  uint32_t positive = 0;
+  for (int32_t b = 0; b < kLanes; ++b) positive |= failed[b] == 0.0 ? 1u << b : 0u;
+  return positive;
+}
+
+// z = A^-1 1 from the factors: L y = 1 forwards, then L^T z = D^-1 y backwards.
+template <int32_t kLanes, int32_t kM>
+void SolveForRowSums(const double (*t)[kLanes], double (*z)[kLanes]) {
+  for (int32_t i = 0; i < kM; ++i) {
+    double acc[kLanes];
+    for (int32_t b = 0; b < kLanes; ++b) acc[b] = 1.0;
+    for (int32_t k = 0; k < i; ++k) {
+      for (int32_t b = 0; b < kLanes; ++b) acc[b] -= t[i * kM + k][b] * z[k][b];
+    }
+    for (int32_t b = 0; b < kLanes; ++b) z[i][b] = acc[b];
+  }
+  for (int32_t i = kM - 1; i >= 0; --i) {
+    double acc[kLanes];
+    for (int32_t b = 0; b < kLanes; ++b) acc[b] = 0.0;
+    for (int32_t j = i + 1; j < kM; ++j) {
+      for (int32_t b = 0; b < kLanes; ++b) acc[b] += t[i * kM + j][b] * z[j][b];
+    }
+    for (int32_t b = 0; b < kLanes; ++b) z[i][b] = (z[i][b] - acc[b]) * t[i * kM + i][b];
+  }
+}
+
+// The matrix update of each lane's candidate (as UpdateCorrelationMatrix), straight into the
+// tile; with unitSilentRows, then the rows and columns of microphones without power replaced
+// by the identity's (as the coefficient step does to its copy).
+template <int32_t kLanes, int32_t kM>
+void UpdateIntoTile(double* const* smoothed, const double* const* aligned, int32_t count,
+                    double smoothing, bool unitSilentRows, double (*t)[kLanes]) {
+  for (int32_t b = 0; b < count; ++b) {
+    const double* x = aligned[b];
+    double* r = smoothed[b];
+    for (int32_t i = 0; i < kM; ++i) {
+      for (int32_t j = i; j < kM; ++j) {
+        const double value = x[i] * x[j] + smoothing * r[i * kM + j];
+        r[i * kM + j] = value;
+        t[i * kM + j][b] = value;
+      }
+    }
+  }
+  // The lanes past count repeat the first candidate, so that they compute on ordinary numbers.
+  for (int32_t i = 0; i < kM; ++i) {
+    for (int32_t j = i; j < kM; ++j) {
+      for (int32_t b = count; b < kLanes; ++b) t[i * kM + j][b] = t[i * kM + j][0];
+    }
+  }
+  if (!unitSilentRows) return;
+  bool anySilent = false;
+  for (int32_t i = 0; i < kM; ++i) {
+    for (int32_t b = 0; b < kLanes; ++b) anySilent = anySilent || t[i * kM + i][b] == 0.0;
+  }
+  if (!anySilent) return;
+  for (int32_t b = 0; b < kLanes; ++b) {
+    for (int32_t i = 0; i < kM; ++i) {
+      const bool silent = t[i * kM + i][b] == 0.0;
+      for (int32_t j = i + 1; j < kM; ++j) {
+        if (silent || t[j * kM + j][b] == 0.0) t[i * kM + j][b] = 0.0;
+      }
+    }
+    for (int32_t i = 0; i < kM; ++i) {
+      if (t[i * kM + i][b] == 0.0) t[i * kM + i][b] = 1.0;
+    }
+  }
+}
+
+template <int32_t kM>
+uint32_t UpdateAndFactorFixed(double* const* smoothed, const double* const* aligned,
+                              int32_t count, double smoothing, bool unitSilentRows,
+                              double relativeFloor, double* pivots, double* const* rowSums) {
+  constexpr int32_t kLanes = LagLanes(kM);
+  alignas(64) double t[kM * kM][kLanes];
+  alignas(64) double p[kM][kLanes];
+  UpdateIntoTile<kLanes, kM>(smoothed, aligned, count, smoothing, unitSilentRows, t);
+  const uint32_t positive = Factor<kLanes, kM>(t, relativeFloor, p);
+  for (int32_t b = 0; b < count; ++b) {
+    for (int32_t i = 0; i < kM; ++i) pivots[b * kM + i] = p[i][b];
+  }
+  if (rowSums != nullptr) {
+    alignas(64) double z[kM][kLanes];
+    SolveForRowSums<kLanes, kM>(t, z);
+    for (int32_t b = 0; b < count; ++b) {
+      for (int32_t i = 0; i < kM; ++i) rowSums[b][i] = z[i][b];
+    }
+  }
+  return positive & ((1u << count) - 1u);
+}
+
+uint32_t UpdateAndFactor(double* const* smoothed, const double* const* aligned, int32_t count,
+                         int32_t m, double smoothing, bool unitSilentRows, double relativeFloor,
+                         double* pivots, double* const* rowSums) {
+  const auto run = [&](auto order) {
+    return UpdateAndFactorFixed<decltype(order)::value>(smoothed, aligned, count, smoothing,
+                                                        unitSilentRows, relativeFloor, pivots,
+                                                        rowSums);
+  };
+  switch (m) {
+    case 2: return run(std::integral_constant<int32_t, 2>{});
+    case 3: return run(std::integral_constant<int32_t, 3>{});
+    case 4: return run(std::integral_constant<int32_t, 4>{});
+    case 8: return run(std::integral_constant<int32_t, 8>{});
+    case 16: return run(std::integral_constant<int32_t, 16>{});
+    case 32: return run(std::integral_constant<int32_t, 32>{});
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+extern const LagKernel kLagKernel;
+const LagKernel kLagKernel{UpdateAndFactor};
+
+}  // namespace BS_LAG_KERNEL_NAMESPACE
