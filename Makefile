@@ -24,18 +24,20 @@ test-asan:
 	cmake --build --preset asan
 	ctest --preset asan
 
-# The call-sequence fuzzer (clang, libFuzzer, address and undefined-behaviour checkers): a
-# short run with a fixed seed in `make test`, a long one on demand (FUZZ_SECONDS, default 1 h).
+# The fuzzers (clang, libFuzzer, address and undefined-behaviour checkers): call sequences on
+# the plug-in (linked in, loaded through qvhost, fed with simulated rooms) and the files the
+# command reads. A short run with a fixed seed in `make test`, a long one of every fuzzer side
+# by side on demand (FUZZ_SECONDS each, default 1 h).
 FUZZ_SECONDS ?= 3600
 build-fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 
 test-fuzz: build-fuzz
-	bash scripts/run-fuzzer build/fuzz 90 1
+	bash scripts/run-fuzzers build/fuzz 90 1 fresh call_sequence command_inputs
 
 fuzz-long: deps build-fuzz
-	bash scripts/run-fuzzer build/fuzz $(FUZZ_SECONDS) 7 keep
+	bash scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS) 7 keep call_sequence loaded_library recorded_scene command_inputs
 
 # The product: the 32-bit Windows DLL and its tests, cross-compiled; the tests run under Wine.
 # The DLL's frames are also compared bit for bit with the native library's, which the native

@@ -120,7 +120,7 @@ std::vector<Seed> Seeds() {
        }});
   seeds.push_back(
       {"limits", [] {
-         SequenceWriter w = Header();
+         SequenceWriter w = Header(reliability::kCostlyCalls);
          w.SetInt(0, 1000).SetInt(0, 1).SetDouble(3, kNaN).SetDouble(3, -0.5).SetDouble(6, kInf);
          w.SetDouble(6, kNaN).SetInt(8, 9).SetInt(13, 0).SetInt(11, 1000).SetInt(9, 5).SetInt(
              9, 1 << 30);
@@ -128,7 +128,7 @@ std::vector<Seed> Seeds() {
          return Waves(w, 2);
        }});
   seeds.push_back({"largest-storage", [] {
-                     SequenceWriter w = Header(0, 2048);
+                     SequenceWriter w = Header(reliability::kCostlyCalls, 2048);
                      w.SetInt(0, 500).SetDouble(3, 100.0).SetInt(9, 2048);
                      Waves(w, 1);
                      w.SetDouble(3, 0.01).SetInt(0, 4).SetInt(9, 1024);

@@ -69,6 +69,7 @@ class SequenceRun {
     values.sampleScale = in_.Byte();
     const uint8_t loadFailure = in_.Byte();
 
+    costly_ = (flags & kCostlyCalls) != 0;
     const int count = (flags & 0x0F) == kTwinObjects ? 2 : 1;
     for (int i = 0; i < count; ++i) hosts_.push_back(std::make_unique<InProcessHost>(values));
     if (loadFailure != 0) LoadFailing(loadFailure);
@@ -227,11 +228,12 @@ class SequenceRun {
       case ValueType::Text: value.assign(1024, 0); break;
       case ValueType::Unregistered: value.assign(1, in_.Byte()); break;
     }
-    std::string shown;
-    if (value.size() == 4) shown = std::to_string(*reinterpret_cast<const int32_t*>(value.data()));
-    if (value.size() == 8) shown = std::to_string(*reinterpret_cast<const double*>(value.data()));
-    if (value.size() == 1) shown = std::to_string(value[0]);
-    Note("id " + std::to_string(id) + " value " + shown);
+    double number = 0.0;
+    if (value.size() == 4) number = *reinterpret_cast<const int32_t*>(value.data());
+    if (value.size() == 8) number = *reinterpret_cast<const double*>(value.data());
+    if (value.size() == 1) number = value[0];
+    Note("id " + std::to_string(id) + " value " + std::to_string(number));
+    if (!costly_ && QuickHostSkips(id, number)) return;
     OnEach([&](InProcessHost& h) {
       std::vector<uint8_t> copy = value;
       h.table().setProperty(h.effect(), id, copy.data(), static_cast<int32_t>(step_));
@@ -284,7 +286,8 @@ class SequenceRun {
     pendingFailure_ = 0;  // Process allocates nothing, so there is nothing to fail
     const double work = ProcessWork(*hosts_[0]);
     if (hosts_[0]->TotalBufferValues() > kMaxBufferValues ||
-        (work > 0.0 && BufferSeconds(hosts_[0]->values()) > kMaxProcessSeconds)) {
+        (work > 0.0 && BufferSeconds(hosts_[0]->values()) > kMaxProcessSeconds) ||
+        (!costly_ && work > kQuickProcessWork)) {
       ++summary_.processSkipped;
       return;
     }
@@ -358,6 +361,7 @@ class SequenceRun {
   int step_ = 0;
   SequenceSummary summary_;
   double work_ = 0.0;
+  bool costly_ = false;
   int64_t pairsBuilt_ = 0;
   int32_t lastPairs_ = 6;
 };

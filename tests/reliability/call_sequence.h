@@ -13,6 +13,20 @@ namespace reliability {
 // sequence in sixteen, as twins cost twice as much).
 inline constexpr uint8_t kTwinObjects = 1;
 
+// The first byte's bit 4 set lets a sequence make Process calls of any cost the plug-in's work
+// budget admits and set arrays of any size. Clear (in most inputs), the host skips a Process
+// estimated above kQuickProcessWork operations and the setting changes that build large
+// storage (QuickHostSkips), so that most inputs take milliseconds and the fuzzer tries many;
+// every legal setting stays within reach of the others.
+inline constexpr uint8_t kCostlyCalls = 0x10;
+inline constexpr double kQuickProcessWork = 1e7;
+
+// Whether a quick sequence's host leaves out setting property `id` to `value`: more than 32
+// microphones, more than 1 m between them, blocks longer than 4096 samples.
+inline bool QuickHostSkips(int32_t id, double value) {
+  return (id == 0 && value > 32) || (id == 3 && value > 1.0) || (id == 9 && value > 4096);
+}
+
 // The most operations one sequence runs; the rest of a longer input is ignored.
 inline constexpr int kMaxOperations = 48;
 

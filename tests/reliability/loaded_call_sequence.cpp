@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "call_sequence.h"
 #include "invariants.h"
 #include "sequence_codec.h"
 #include "sequence_signal.h"
@@ -50,7 +51,7 @@ class LoadedRun {
       : library_(library), in_(data, size) {}
 
   LoadedSummary Run() {
-    in_.Byte();  // the twin flag of the in-process runner: one object here
+    costly_ = (in_.Byte() & kCostlyCalls) != 0;  // its twin flag is the in-process runner's
     qvhost::HostAnswers answers;
     answers.bufferLength = AffordableLength(in_.Int());
     answers.sampleRate = in_.Int();
@@ -127,8 +128,16 @@ class LoadedRun {
 
   void SetProperty(int32_t id) {
     switch (ValueTypeOf(id)) {
-      case ValueType::Int: p_->SetInt(id, in_.Int()); break;
-      case ValueType::Double: p_->SetDouble(id, in_.Double()); break;
+      case ValueType::Int: {
+        const int32_t v = in_.Int();
+        if (costly_ || !QuickHostSkips(id, v)) p_->SetInt(id, v);
+        break;
+      }
+      case ValueType::Double: {
+        const double v = in_.Double();
+        if (costly_ || !QuickHostSkips(id, v)) p_->SetDouble(id, v);
+        break;
+      }
       case ValueType::Byte: p_->SetByte(id, in_.Byte()); break;
       case ValueType::Text: {
         std::vector<char> text(1024, 0);
@@ -318,6 +327,7 @@ class LoadedRun {
   double seconds_ = 0.0;
   int64_t pairsBuilt_ = 0;
   int32_t lastMics_ = 4;
+  bool costly_ = false;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "call_sequence.h"
 #include "loaded_call_sequence.h"
 
 namespace {
@@ -46,10 +47,11 @@ TEST(LoadedLibrary, RandomCallSequencesKeepTheInvariants) {
   int operations = 0, processCalls = 0;
   for (int n = 0; n < kSequences; ++n) {
     std::vector<uint8_t> bytes;
-    // Host values first: a buffer of 256 to 4096 samples at 48 kHz, as small raw values.
+    // Settings of any size, then the host values: a buffer of 256 to 4096 samples at 48 kHz,
+    // as small raw values.
     const int32_t lengths[] = {256, 512, 1024, 4096};
     const int32_t length = lengths[next() % 4];
-    bytes.push_back(0);
+    bytes.push_back(reliability::kCostlyCalls);
     for (int32_t v : {length, 48000}) {
       bytes.push_back(0);
       for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));

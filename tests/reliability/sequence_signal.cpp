@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace reliability {
 
@@ -36,6 +37,11 @@ Signal ReadSignal(SequenceReader& in) {
 
 namespace {
 
+std::vector<std::vector<std::vector<double>>>& Recordings() {
+  static std::vector<std::vector<std::vector<double>>> scenes;
+  return scenes;
+}
+
 // A uniform value in [-1, 1) from the position alone, so that every object sees the same noise.
 double Noise(int64_t mic, int64_t t) {
   uint64_t x = static_cast<uint64_t>(t) * 0x9E3779B97F4A7C15ull ^
@@ -51,10 +57,19 @@ double RawSample(const Signal& s, int64_t mic, int64_t t) {
     case SignalKind::PlaneWave:
     case SignalKind::Sprinkled: {
       if (s.kind == SignalKind::Sprinkled && t % s.stride == 0) return s.special;
+      const double noise = s.noise / 255.0 * Noise(mic, t);
+      const auto& scenes = Recordings();
+      if (!scenes.empty()) {
+        const auto& scene = scenes[s.frequency % scenes.size()];
+        const auto& channel = scene[static_cast<size_t>(mic) % scene.size()];
+        const int64_t length = static_cast<int64_t>(channel.size());
+        const int64_t at = ((t + int64_t{s.delay} * 4801) % length + length) % length;
+        return s.amplitude * (channel[static_cast<size_t>(at)] + noise);
+      }
       const double w = (s.frequency + 1) * 3.141592653589793 / 300.0;
       const double u = static_cast<double>(t - mic * s.delay);
       const double wave = std::sin(w * u) + 0.5 * std::sin(2.3 * w * u + 1.0);
-      return s.amplitude * (wave + s.noise / 255.0 * Noise(mic, t));
+      return s.amplitude * (wave + noise);
     }
     case SignalKind::RawValues:
       return s.raw[static_cast<size_t>((t + mic * 7) % static_cast<int64_t>(s.raw.size()))];
@@ -63,8 +78,11 @@ double RawSample(const Signal& s, int64_t mic, int64_t t) {
   }
 }
 
-
 }  // namespace
+
+void PlayRecordings(std::vector<std::vector<std::vector<double>>> scenes) {
+  Recordings() = std::move(scenes);
+}
 
 double Sample(const Signal& s, int64_t mic, int64_t t) {
   const double v = RawSample(s, mic, t);

@@ -29,4 +29,10 @@ Signal ReadSignal(SequenceReader& in);
 // Sample t of microphone mic; never the bits of kUntouched.
 double Sample(const Signal& s, int64_t mic, int64_t t);
 
+// Recorded scenes, channels[m][t] at full scale 1.0, that plane-wave signals play instead of
+// their synthetic waves once given: the signal's frequency byte picks the scene, its delay an
+// offset into it, and its amplitude and noise apply as to the waves. Set once, before any
+// sequence runs; microphones beyond a scene's repeat its channels.
+void PlayRecordings(std::vector<std::vector<std::vector<double>>> scenes);
+
 }  // namespace reliability
