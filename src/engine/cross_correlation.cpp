@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/vector_ops.h"
 #include "engine/lag_window.h"
 #include "engine/peak_search.h"
 
@@ -37,12 +38,8 @@ void DivideComplexBins(double* g, int32_t n, Divisor divisor) {
 }  // namespace
 
 void CrossSpectrum(const double* xa, const double* xb, double* g, int32_t n) {
-  g[0] = xa[0] * xb[0];
-  for (int32_t k = 1; k < n / 2; ++k) {
-    g[2 * k - 1] = xa[2 * k - 1] * xb[2 * k - 1] + xa[2 * k] * xb[2 * k];
-    g[2 * k] = xa[2 * k] * xb[2 * k - 1] - xa[2 * k - 1] * xb[2 * k];
-  }
-  g[n - 1] = xa[n - 1] * xb[n - 1];
+  for (int32_t k = 0; k < n; ++k) g[k] = xb[k];
+  dsp::SpectrumMulConjugate(xa, g, n);
 }
 
 void AverageCrossSpectrum(double* g, double* average, int32_t n, double s) {
