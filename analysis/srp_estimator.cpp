@@ -263,6 +263,14 @@ void SrpEstimator::UpdateMap() {
   // undoes the pull of the broad low-band lobe on the product and of reflections on the sum.
   RefinePeaks(subMaps_[2].data(), points, settings_.gridDegrees, kSrpRefineDegrees,
               settings_.minSeparationDegrees, peaks_, peakCount_);
+  // A horizontal linear array hears the floor and ceiling reflections of a source nearer
+  // broadside than the source; in a room they can outweigh its direct sound in the sum. A
+  // single source therefore takes a nearly as high maximum farther out, where the direct sound
+  // arrives from.
+  if (settings_.sources == 1 && peakCount_ == 1) {
+    peaks_[0] = FartherMaximum(subMaps_[2].data(), points, settings_.gridDegrees,
+                               kSrpFartherDegrees, kSrpFartherShare, peaks_[0]);
+  }
 }
 
 }  // namespace analysis

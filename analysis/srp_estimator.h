@@ -11,7 +11,9 @@
 // highest local maxima of that map. With two or more sources the map is the product of the
 // min-max normalised maps of three sub-bands, which keeps apart sources that the full-band map
 // merges. Each source found then moves to the nearest maximum of the highest sub-band's map
-// (within kSrpRefineDegrees), whose lobes are the narrowest.
+// (within kSrpRefineDegrees), whose lobes are the narrowest; a single source moves on to a
+// maximum there farther from broadside when that is nearly as high (the direct sound, its
+// floor and ceiling reflections being heard nearer broadside).
 //
 // Everything is allocated on construction; ProcessBlock and Reset allocate nothing.
 
@@ -30,6 +32,10 @@ namespace analysis {
 
 // Farthest the highest sub-band's maximum may lie from a peak of the map and still place it.
 inline constexpr double kSrpRefineDegrees = 20.0;
+// For one source: how much farther from broadside, and how high relative to the peak, a
+// maximum of the highest sub-band may be and still be taken as the direct sound.
+inline constexpr double kSrpFartherDegrees = 40.0;
+inline constexpr double kSrpFartherShare = 0.8;
 
 class SrpEstimator {
  public:

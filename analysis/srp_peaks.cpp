@@ -79,4 +79,20 @@ void RefinePeaks(const double* map, int32_t points, double gridDegrees, double r
   }
 }
 
+double FartherMaximum(const double* map, int32_t points, double gridDegrees, double reach,
+                      double share, double direction) {
+  const int32_t from = std::clamp(static_cast<int32_t>(std::lround((direction + 90.0) / gridDegrees)),
+                                  0, points - 1);
+  const double least = share * map[from];
+  const int32_t side = direction >= 0.0 ? 1 : -1;
+  const int32_t steps = static_cast<int32_t>(reach / gridDegrees + 1e-9);
+  int32_t best = -1;
+  for (int32_t i = 2; i <= steps; ++i) {
+    const int32_t g = from + side * i;
+    if (g <= 0 || g >= points - 1) break;
+    if (IsMaximum(map, points, g) && map[g] >= least && (best < 0 || map[g] > map[best])) best = g;
+  }
+  return best < 0 ? direction : RefinedDirection(map, points, gridDegrees, best);
+}
+
 }  // namespace analysis

@@ -22,4 +22,11 @@ int32_t PickPeaks(const double* map, int32_t points, double gridDegrees, int32_t
 void RefinePeaks(const double* map, int32_t points, double gridDegrees, double reach,
                  double minSeparation, double* directions, int32_t count);
 
+// The direction of the highest local maximum of map that lies farther from broadside than
+// `direction` (on its side; +90 for 0), more than one grid step and at most `reach` degrees
+// away, and reaches at least `share` times the map's value at `direction`; `direction` itself
+// when there is none. The ends of the grid do not count.
+double FartherMaximum(const double* map, int32_t points, double gridDegrees, double reach,
+                      double share, double direction);
+
 }  // namespace analysis

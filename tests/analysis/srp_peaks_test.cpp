@@ -1,5 +1,5 @@
 // Picking peaks from a map: the highest local maxima, their separation, parabolic refinement;
-// moving them to the maxima of a sharper map nearby.
+// moving them to the maxima of a sharper map nearby; a nearly as high maximum farther out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +128,32 @@ TEST(SrpPeaks, RefiningStaysInItsHalfOfTheGap) {
   Refine(sharp, d, 2, 0.0);
   EXPECT_EQ(d[0], -10.0);
   EXPECT_NEAR(d[1], 2.0, 0.1);
+}
+
+TEST(SrpPeaks, AFartherMaximumNearlyAsHighIsTaken) {
+  struct Case {
+    const char* what;
+    std::vector<double> map;
+    double from, expected;
+  };
+  const Case cases[] = {
+      {"farther out and nearly as high", MapOf({{30.0, 4.0, 1.0}, {60.3, 3.0, 0.9}}), 30.0, 60.3},
+      {"the same on the negative side", MapOf({{-30.0, 4.0, 1.0}, {-60.3, 3.0, 0.9}}), -30.0,
+       -60.3},
+      {"of two, the higher", MapOf({{20.0, 3.0, 1.0}, {35.0, 2.0, 0.85}, {50.0, 2.0, 0.95}}), 20.0,
+       50.0},
+      {"too low", MapOf({{30.0, 4.0, 1.0}, {60.0, 3.0, 0.7}}), 30.0, 30.0},
+      {"beyond reach", MapOf({{10.0, 4.0, 1.0}, {55.0, 3.0, 1.0}}), 10.0, 10.0},
+      {"nearer broadside does not count", MapOf({{40.0, 4.0, 1.0}, {10.0, 3.0, 1.0}}), 40.0,
+       40.0},
+      {"the end of the grid does not count", MapOf({{70.0, 4.0, 1.0}, {95.0, 3.0, 3.0}}), 70.0,
+       70.0},
+  };
+  for (const Case& c : cases) {
+    const double d = analysis::FartherMaximum(c.map.data(), static_cast<int32_t>(c.map.size()),
+                                              1.0, 40.0, 0.8, c.from);
+    EXPECT_NEAR(d, c.expected, 0.1) << c.what;
+  }
 }
 
 }  // namespace
