@@ -265,6 +265,15 @@ def test_a_rate_or_buffer_the_plugin_cannot_take_is_named(tmp_path, player_facto
     assert done.stderr.strip().splitlines() == [
         "bearingscan: the JACK server runs at 800 Hz, outside the 1000..768000 Hz the command "
         "analyses"]
+    # Settings the plug-in takes at 48 kHz need more work than real time allows at 768 kHz.
+    with jack_server_at(768000, 1024, tag="fast") as fast:
+        done = run(["live", "--ports", "system:capture_.*", "--spacing", "0.05", "--method",
+                    "mccc", "--sources", "4", "--block", "16"], env=fast)
+    assert done.returncode == 2
+    assert done.stderr.strip().splitlines() == [
+        "bearingscan: at the JACK server's 768000 Hz, the settings need more computation than "
+        "real time allows; choose fewer microphones, a smaller spacing, a longer update interval "
+        "or a lighter method"]
     player_factory("few", simulate(tmp_path / "pair.wav", [10], mics=2))
     done = run(["live", "--ports", "few:out_.*", "--spacing", "0.05", "--buffer", "1000"],
                env=jack_server)

@@ -103,7 +103,12 @@ int RunLive(const LiveRequest& r) {
     analysis = srpStream->Empty();
   } else {
     session.emplace(r.plugin, rate, r.options.buffer, r.options.fullScale);
-    session->Apply(r.options, wanted);
+    try {
+      session->Apply(r.options, wanted);
+    } catch (const UsageError& e) {
+      // The rate is the server's, not an option given: say at which rate the settings fail.
+      throw UsageError("at the JACK server's " + std::to_string(rate) + " Hz, " + e.what());
+    }
     analysis.sampleRate = rate;
     analysis.hostBuffer = r.options.buffer;
     analysis.settings = session->Start();
