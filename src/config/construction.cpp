@@ -19,8 +19,8 @@ bool ConstructEffectState(EffectState& e, QVEffect* host) {
   Settings& s = e.settings;
   ProcessingState& p = e.processing;
 
-  const int32_t codes[7] = {1, 2, 4, 8, 16, 32, 64};
-  for (int i = 0; i < 7; ++i) s.algorithmCodes[i] = codes[i];
+  // The option list of "Tracking Algorithm" refers to these; they live as long as the effect.
+  for (int32_t i = 0; i < kAlgorithmCount; ++i) s.algorithmCodes[i] = kAlgorithmCodes[i];
 
   // A host that answers a negative length or rate is taken to have none, so that no count or
   // size below ever turns negative.

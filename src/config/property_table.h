@@ -183,7 +183,7 @@ constexpr T InitialOf(PropertyId id) {
 }
 
 // The options of "Tracking Algorithm" in the order the host lists them, each with the index
-// of its code in Settings::algorithmCodes (1, 2, 4, 8, 16, 32, 64).
+// of its code in Settings::algorithmCodes (kAlgorithmCodes).
 struct AlgorithmOption {
   const char* text;
   int32_t codeIndex;
@@ -199,3 +199,4 @@ inline constexpr AlgorithmOption kAlgorithmOptions[] = {
 };
 inline constexpr int32_t kAlgorithmOptionCount =
     static_cast<int32_t>(sizeof kAlgorithmOptions / sizeof kAlgorithmOptions[0]);
+static_assert(kAlgorithmOptionCount == kAlgorithmCount, "one option per method code");

@@ -18,27 +18,37 @@ enum AlgorithmCode : int32_t {
   AlgorithmMinimumEntropy = 32,
   AlgorithmEckart = 64,
 };
+inline constexpr int32_t kAlgorithmCount = 7;
+// The codes in ascending order, as Settings::algorithmCodes holds them.
+inline constexpr int32_t kAlgorithmCodes[kAlgorithmCount] = {AlgorithmCrossCorrelation,
+                                                             AlgorithmCoherence,
+                                                             AlgorithmPhaseTransform,
+                                                             AlgorithmCorrelationCoefficient,
+                                                             AlgorithmTimeDelay,
+                                                             AlgorithmMinimumEntropy,
+                                                             AlgorithmEckart};
 
 struct Settings {
   // From the host.
   int32_t hostBufferLength;  // samples per channel in one host buffer
   int32_t sampleRate;        // Hz
 
-  // The user's settings.
-  int32_t numMics;            // "Num Mic", 2..500
-  double micDistance;         // "Mic Distance [m]", 0..100
+  // The user's settings; their limits and start values are in the property table
+  // (config/property_table.h).
+  int32_t numMics;            // "Num Mic"
+  double micDistance;         // "Mic Distance [m]"
   uint8_t ioStructure;        // "I/O structure": 0 parallel, 1 serial
   uint8_t cepstralPrefilter;  // "Cepstral Pre Filtering"
   uint8_t frameSizeWarning;   // host buffer not a power of two, or shorter than the block
   int32_t algorithm;          // "Tracking Algorithm", a method code (any integer is stored)
-  int32_t numSources;         // "Num. Sources", 1..4
+  int32_t numSources;         // "Num. Sources"
   int32_t blockLength;        // "Signal Length", a power of two
-  double smoothing;           // "Smoothing", 0..1
-  int32_t algorithmCodes[7];  // 1, 2, 4, 8, 16, 32, 64: the option list points into it
-  int32_t framesPerBuffer;    // hostBufferLength / blockLength, truncated
-  int32_t currentSource;      // 1-based source on the "Source Direction" pin
-  int32_t updateInterval;     // the matrix methods update on every updateInterval-th sample
-  uint8_t preWhitening;       // "Input Pre Whitening"
+  double smoothing;           // "Smoothing"
+  int32_t algorithmCodes[kAlgorithmCount];  // kAlgorithmCodes: the option list points into it
+  int32_t framesPerBuffer;                  // hostBufferLength / blockLength, truncated
+  int32_t currentSource;                    // 1-based source on the "Source Direction" pin
+  int32_t updateInterval;  // the matrix methods update on every updateInterval-th sample
+  uint8_t preWhitening;    // "Input Pre Whitening"
 
   // Derived geometry.
   int32_t outerPair[2];    // microphones 0 and numMics - 1
