@@ -1,5 +1,5 @@
 # The two commands of the project. `make test` and `make demo` do all set-up themselves.
-.PHONY: all deps accuracy test test-release test-debug test-asan build-fuzz test-fuzz fuzz-long test-windows test-bridge build-release build-windows dll bench bench-windows record-frames demo clean
+.PHONY: all deps accuracy test test-release test-debug test-asan test-tsan build-fuzz test-fuzz fuzz-long test-windows test-bridge build-release build-windows dll bench bench-windows record-frames demo clean
 
 all: build-release
 
@@ -23,6 +23,13 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# ThreadSanitizer over the thread tests: objects on several threads, settings from a second
+# thread, the live input's ring between a callback thread and its reader. Not in `make test`.
+test-tsan:
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 # The fuzzers (clang, libFuzzer, address and undefined-behaviour checkers): call sequences on
 # the plug-in (linked in, loaded through qvhost, fed with simulated rooms) and the files the
