@@ -138,7 +138,7 @@ def test_the_gil_is_released_while_the_plugin_works(scene):
     (lambda a: (a.close(), a.process(np.zeros((4, 10)))), ValueError, "closed"),
     (lambda a: (a.close(), a.flush()), ValueError, "closed"),
     (lambda a: a.process([[0.0] * 10] * 4), TypeError, "a numpy array of float32 or float64 shaped (channels, samples), not list"),
-    (lambda a: bearingscan.analyze(np.zeros((1, 5000)), RATE, 0.05), ValueError, "--mics 1 is outside 2..500"),
+    (lambda a: bearingscan.analyze(np.zeros((1, 5000)), RATE, 0.05), ValueError, "mics 1 is outside 2..500"),
     (lambda a: bearingscan.Analyzer(4, 0.05, 500), ValueError, "rate 500 Hz is outside the 1000..768000 Hz"),
 ])
 def test_bad_samples_raise_clear_errors(call, error, message):
@@ -149,8 +149,9 @@ def test_bad_samples_raise_clear_errors(call, error, message):
 
 @pytest.mark.parametrize("arguments,error,message", [
     (dict(method="music"), ValueError, "'music' is not known \\(gcc, scot, phat, eckart, tde, mccc, entropy, srp\\)"),
-    (dict(sources=5), ValueError, "--sources 5 is outside 1..4"),
-    (dict(block=8192), ValueError, "--block 8192 is outside 16..4096"),
+    (dict(sources=5), ValueError, "^sources 5 is outside 1..4"),
+    (dict(block=8192), ValueError, "^block 8192 is outside 16..4096, the plug-in's range for a 4096-sample host buffer \\(buffer\\)"),
+    (dict(update_interval=0), ValueError, "^update_interval 0 is outside 1..200"),
     (dict(smoothing="high"), TypeError, "smoothing must be a number"),
     (dict(colour="red"), TypeError, "unknown setting 'colour'"),
     (dict(plugin="/nonexistent/Bearingscan.so"), RuntimeError, "cannot load the plug-in"),
