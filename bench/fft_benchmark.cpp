@@ -28,7 +28,7 @@ struct Case {
 void RealTransform(benchmark::State& state, Case c) {
   const size_t n = size_t{1} << c.order;
   dsp::RealFftSetup* setup = nullptr;
-  dsp::RealFftCreate(&setup, c.order, 2, 0);
+  dsp::RealFftCreate(&setup, c.order, dsp::kFftScaleInverse, dsp::kFftNoHint);
   if (!dsp::UseFftKernel(setup, c.kernel)) {
     state.SkipWithError("kernel not available");
     dsp::RealFftDestroy(setup);

@@ -39,7 +39,7 @@ TEST(FftAgainstFftw, RealAndComplexTransformsAgree) {
     fftw_free(realIn);
 
     dsp::RealFftSetup* real = nullptr;
-    ASSERT_EQ(dsp::RealFftCreate(&real, order, 8, 0), dsp::StatusOk);
+    ASSERT_EQ(dsp::RealFftCreate(&real, order, dsp::kFftScaleNone, dsp::kFftNoHint), dsp::StatusOk);
     std::vector<double> ours(count);
     ASSERT_EQ(dsp::RealFftForward(block.data(), ours.data(), real, nullptr), dsp::StatusOk);
     EXPECT_LT(test_support::RelativeError(ours.data(), packed), Tolerance(order)) << order;
@@ -48,7 +48,8 @@ TEST(FftAgainstFftw, RealAndComplexTransformsAgree) {
     // Complex, both directions.
     const std::vector<double> parts = test_support::RandomValues(2 * count, 950 + order);
     dsp::ComplexFftSetup* complex = nullptr;
-    ASSERT_EQ(dsp::ComplexFftCreate(&complex, order, 8, 0), dsp::StatusOk);
+    ASSERT_EQ(dsp::ComplexFftCreate(&complex, order, dsp::kFftScaleNone, dsp::kFftNoHint),
+              dsp::StatusOk);
     for (int sign : {FFTW_FORWARD, FFTW_BACKWARD}) {
       fftw_complex* in = fftw_alloc_complex(count);
       fftw_complex* out = fftw_alloc_complex(count);

@@ -95,8 +95,9 @@ TEST(FftKernels, ASetUpTakesTheWidestKernelTheProcessorRuns) {
     EXPECT_EQ(dsp::FftKernelFor(static_cast<FftKernelId>(id)), nullptr);
   dsp::RealFftSetup* real = nullptr;
   dsp::ComplexFftSetup* complex = nullptr;
-  ASSERT_EQ(dsp::RealFftCreate(&real, 10, 2, 0), dsp::StatusOk);
-  ASSERT_EQ(dsp::ComplexFftCreate(&complex, 9, 2, 0), dsp::StatusOk);
+  ASSERT_EQ(dsp::RealFftCreate(&real, 10, dsp::kFftScaleInverse, dsp::kFftNoHint), dsp::StatusOk);
+  ASSERT_EQ(dsp::ComplexFftCreate(&complex, 9, dsp::kFftScaleInverse, dsp::kFftNoHint),
+            dsp::StatusOk);
   EXPECT_EQ(dsp::FftKernelOf(real), widest);
   EXPECT_EQ(dsp::FftKernelOf(complex), widest);
   // The generic kernel is always there; the hook switches to it and back.

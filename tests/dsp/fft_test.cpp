@@ -203,9 +203,9 @@ TEST(Fft, WorkMemoryBeyondTheSmallOrdersAndNoAllocationWithIt) {
       EXPECT_EQ(dsp::ComplexFftForward(vector.data(), givenComplex[0].data(), c.setup, c.area()),
                 0);
       givenComplex[1] = vector;
-      EXPECT_EQ(dsp::ComplexFftInverse(givenComplex[1].data(), givenComplex[1].data(), c.setup,
-                                       c.area()),
-                0);
+      EXPECT_EQ(
+          dsp::ComplexFftInverse(givenComplex[1].data(), givenComplex[1].data(), c.setup, c.area()),
+          0);
       EXPECT_EQ(counter.requests(), 0) << order;
     }
     std::vector<double> out(n);
@@ -279,8 +279,8 @@ TEST(FftCreate, AllocationFailureReturnsNoMemoryAndKeepsNothing) {
       TestAllocator counter;
       dsp::RealFftSetup* real = nullptr;
       dsp::ComplexFftSetup* complex = nullptr;
-      ASSERT_EQ(dsp::RealFftCreate(&real, order, 2, 0), 0);
-      ASSERT_EQ(dsp::ComplexFftCreate(&complex, order, 2, 0), 0);
+      ASSERT_EQ(dsp::RealFftCreate(&real, order, dsp::kFftScaleInverse, dsp::kFftNoHint), 0);
+      ASSERT_EQ(dsp::ComplexFftCreate(&complex, order, dsp::kFftScaleInverse, dsp::kFftNoHint), 0);
       needed = counter.requests();
       dsp::RealFftDestroy(real);
       dsp::ComplexFftDestroy(complex);
@@ -291,8 +291,10 @@ TEST(FftCreate, AllocationFailureReturnsNoMemoryAndKeepsNothing) {
       TestAllocator failing(k);
       dsp::RealFftSetup* real = nullptr;
       dsp::ComplexFftSetup* complex = nullptr;
-      const dsp::Status realStatus = dsp::RealFftCreate(&real, order, 2, 0);
-      const dsp::Status complexStatus = dsp::ComplexFftCreate(&complex, order, 2, 0);
+      const dsp::Status realStatus =
+          dsp::RealFftCreate(&real, order, dsp::kFftScaleInverse, dsp::kFftNoHint);
+      const dsp::Status complexStatus =
+          dsp::ComplexFftCreate(&complex, order, dsp::kFftScaleInverse, dsp::kFftNoHint);
       EXPECT_TRUE(realStatus == dsp::StatusNoMemory || complexStatus == dsp::StatusNoMemory);
       if (realStatus == dsp::StatusNoMemory) {
         EXPECT_EQ(real, nullptr);
@@ -354,8 +356,9 @@ TEST(FftSetupRecord, DestroyedRecordsAreRefused) {
   keeping.KeepReleasedBlocks();
   dsp::RealFftSetup* real = nullptr;
   dsp::ComplexFftSetup* complex = nullptr;
-  ASSERT_EQ(dsp::RealFftCreate(&real, 5, 2, 0), dsp::StatusOk);
-  ASSERT_EQ(dsp::ComplexFftCreate(&complex, 5, 2, 0), dsp::StatusOk);
+  ASSERT_EQ(dsp::RealFftCreate(&real, 5, dsp::kFftScaleInverse, dsp::kFftNoHint), dsp::StatusOk);
+  ASSERT_EQ(dsp::ComplexFftCreate(&complex, 5, dsp::kFftScaleInverse, dsp::kFftNoHint),
+            dsp::StatusOk);
   EXPECT_EQ(keeping.liveBlocks(), 2);
   EXPECT_EQ(dsp::RealFftDestroy(real), dsp::StatusOk);
   EXPECT_EQ(dsp::ComplexFftDestroy(complex), dsp::StatusOk);
