@@ -34,7 +34,7 @@ namespace analysis {
 inline constexpr double kSrpRefineDegrees = 20.0;
 // For one source: how much farther from broadside, and how high relative to the peak, a
 // maximum of the highest sub-band may be and still be taken as the direct sound.
-inline constexpr double kSrpFartherDegrees = 40.0;
+inline constexpr double kSrpFartherDegrees = 60.0;
 inline constexpr double kSrpFartherShare = 0.8;
 
 class SrpEstimator {
