@@ -18,7 +18,7 @@ namespace {
 
 using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-// (times, degrees) as simulate returns it, optionally with active shaped like degrees.
+// (times, degrees, active) as simulate returns it, or (times, degrees) for sources always heard.
 analysis::TruthTrack TruthFromArrays(const py::tuple& parts) {
   if (parts.size() != 2 && parts.size() != 3)
     throw py::value_error("truth is (times, degrees) or (times, degrees, active), or a file");
@@ -140,8 +140,8 @@ void AddScore(py::module_& m) {
         "score(times, directions, truth, length, skip=0.0) -> dict\n\n"
         "An analysis against the truth of its scene, as `bearingscan score` scores a table.\n"
         "times, directions: as analyze returns them (NaN: no direction). truth: (times,\n"
-        "degrees) as simulate returns it, (times, degrees, active) with active 1 while a source\n"
-        "sounds, or the path of a truth file. length: the blocks' length in seconds (block /\n"
+        "degrees, active) as simulate returns it (active true while a source is heard),\n"
+        "(times, degrees) for sources heard throughout, or the path of a truth file. length: the blocks' length in seconds (block /\n"
         "rate), one number or one per block. Blocks starting before `skip` seconds are left\n"
         "out. Block by block the directions are matched to the truths by the smallest total\n"
         "error; each source is scored over the blocks wholly inside its sounding time.\n"

@@ -1,5 +1,5 @@
-// bearingscan.simulate: the project's scene simulator over numpy, free-field plane waves as
-// `bearingscan simulate` makes them, or a shoebox room by image sources.
+// bearingscan.simulate: the project's scene simulator over numpy, free-field plane waves or a
+// shoebox room by image sources, as `bearingscan simulate` makes them, with the scene's truth.
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -60,21 +60,33 @@ py::tuple TruthArrays(const TruthTrack& truth) {
   const ssize_t k = static_cast<ssize_t>(truth.degrees.size());
   py::array_t<double> times(steps);
   py::array_t<double> degrees({steps, k});
+  py::array_t<bool> active({steps, k});
   auto tv = times.mutable_unchecked<1>();
   auto dv = degrees.mutable_unchecked<2>();
+  auto av = active.mutable_unchecked<2>();
   for (ssize_t i = 0; i < steps; ++i) {
     tv(i) = truth.times[static_cast<size_t>(i)];
-    for (ssize_t j = 0; j < k; ++j)
+    for (ssize_t j = 0; j < k; ++j) {
       dv(i, j) = truth.degrees[static_cast<size_t>(j)][static_cast<size_t>(i)];
+      av(i, j) = truth.active[static_cast<size_t>(j)][static_cast<size_t>(i)] != 0;
+    }
   }
-  return py::make_tuple(times, degrees);
+  return py::make_tuple(times, degrees, active);
 }
 
-// The true directions at the array's centre every 10 ms, as the free-field truth is kept.
+std::optional<std::vector<double>> Triple(const std::optional<std::vector<double>>& values,
+                                          const char* what) {
+  if (values && values->size() != 3) throw py::value_error(std::string(what));
+  return values;
+}
+
+// One scene description for both, as the command builds it: the free field is a room scene
+// without a room. The truth is kept every 10 ms at the array's centre.
 py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
                    const py::sequence& sources, double snr, const std::string& signal,
-                   uint32_t seed, const std::optional<std::vector<double>>& room, double rt60,
-                   double distance, double diffuseSnr) {
+                   uint32_t seed, const std::optional<std::vector<double>>& roomSides, double rt60,
+                   double distance, double diffuseSnr, bool bursts,
+                   const std::optional<std::vector<double>>& arrayPosition, double arrayYaw) {
   const scenes::SignalKind kind = SignalOf(signal);
   if (mics < 2 || mics > 500) throw py::value_error("mics must be 2..500");
   if (!(spacing > 0.0 && spacing <= 100.0))
@@ -82,48 +94,41 @@ py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
   if (rate < 1000 || rate > 768000) throw py::value_error("rate must be 1000..768000 Hz");
   if (!(seconds > 0.0 && seconds <= 3600.0)) throw py::value_error("seconds must be in (0, 3600]");
   if (sources.size() < 1 || sources.size() > 4) throw py::value_error("one to four sources");
-  std::vector<Angles> angles;
-  for (const py::handle item : sources) angles.push_back(AnglesOf(item));
-
-  std::vector<std::vector<double>> channels;
-  TruthTrack truth;
-  if (!room) {
-    if (rt60 != 0.0 || !std::isinf(diffuseSnr))
-      throw py::value_error(
-          "rt60 and diffuse_snr belong to a room: give room=(length, width, height)");
-    scenes::Scene scene;
-    scene.mics = mics;
-    scene.spacing = spacing;
-    scene.sampleRate = rate;
-    scene.seconds = seconds;
-    scene.snrDb = snr;
-    scene.seed = seed;
-    for (const Angles& a : angles) scene.sources.push_back({a.start, a.end, kind});
-    py::gil_scoped_release unlocked;
-    // As the command simulates the free field: plane waves, streamed.
-    channels = scenes::RenderRoomScene(scenes::FreeFieldOf(scene));
-    truth = TruthOf(scene);
-  } else {
-    if (room->size() != 3) throw py::value_error("room is (length, width, height) in metres");
-    scenes::RoomScene scene;
+  const auto room = Triple(roomSides, "room is (length, width, height) in metres");
+  const auto position = Triple(arrayPosition, "array_position is (x, y, z) in metres");
+  if (!room && (rt60 != 0.0 || position || arrayYaw != 0.0)) {
+    throw py::value_error(
+        "rt60, array_position and array_yaw belong to a room: give room=(length, width, "
+        "height)");
+  }
+  scenes::RoomScene scene;
+  scene.mics = mics;
+  scene.spacing = spacing;
+  scene.sampleRate = rate;
+  scene.seconds = seconds;
+  scene.snrDb = snr;
+  scene.diffuseSnrDb = diffuseSnr;
+  scene.seed = seed;
+  if (room) {
     scene.room = scenes::RoomSize{(*room)[0], (*room)[1], (*room)[2]};
     scene.rt60 = rt60;
-    scene.mics = mics;
-    scene.spacing = spacing;
-    scene.sampleRate = rate;
-    scene.seconds = seconds;
-    scene.snrDb = snr;
-    scene.diffuseSnrDb = diffuseSnr;
-    scene.seed = seed;
-    for (const Angles& a : angles) {
-      scenes::RoomSceneSource s;
-      s.startDegrees = a.start;
-      s.endDegrees = a.end;
-      s.distance = distance;
-      s.signal = kind;
-      scene.sources.push_back(s);
-    }
-    if (const auto problem = scenes::CheckRoomScene(scene)) throw py::value_error(problem->message);
+    if (position) scene.arrayCentre = scenes::Point{(*position)[0], (*position)[1], (*position)[2]};
+    scene.arrayYawDegrees = arrayYaw;
+  }
+  for (const py::handle item : sources) {
+    const Angles a = AnglesOf(item);
+    scenes::RoomSceneSource s;
+    s.startDegrees = a.start;
+    s.endDegrees = a.end;
+    s.distance = distance;
+    s.signal = kind;
+    s.bursts = bursts;
+    scene.sources.push_back(s);
+  }
+  if (const auto problem = scenes::CheckRoomScene(scene)) throw py::value_error(problem->message);
+  std::vector<std::vector<double>> channels;
+  TruthTrack truth;
+  {
     py::gil_scoped_release unlocked;
     channels = scenes::RenderRoomScene(scene);
     truth = TruthOf(scene, std::vector<std::string>(scene.sources.size(), signal));
@@ -140,17 +145,23 @@ void AddSimulate(py::module_& m) {
         py::arg("signal") = "noise", py::arg("seed") = 1, py::arg("room") = py::none(),
         py::arg("rt60") = 0.0, py::arg("distance") = 2.0,
         py::arg("diffuse_snr") = std::numeric_limits<double>::infinity(),
+        py::arg("bursts") = false, py::arg("array_position") = py::none(),
+        py::arg("array_yaw") = 0.0,
         "simulate(mics=4, spacing=0.05, rate=48000, seconds=4.0, sources=(30,), snr=30.0,\n"
         "         signal='noise', seed=1, room=None, rt60=0.0, distance=2.0,\n"
-        "         diffuse_snr=inf) -> (signals, (times, truth))\n\n"
-        "A simulated recording of a uniform linear array: signals shaped (mics, samples),\n"
-        "float64, peak 0.5. sources: one to four, each degrees (static) or (start, end) (a\n"
-        "linear sweep). signal: 'noise', 'speech' or 'tone'. Without a room, far-field plane\n"
-        "waves as `bearingscan simulate` makes them. With room=(length, width, height) in\n"
-        "metres, a shoebox room by image sources: walls for the given rt60 (seconds), the\n"
-        "array at the room's default place, each source `distance` metres from its centre,\n"
-        "diffuse noise at diffuse_snr dB. truth: the true direction of each source at the\n"
-        "array every 10 ms, shaped (steps, sources), at `times`.");
+        "         diffuse_snr=inf, bursts=False, array_position=None, array_yaw=0.0)\n"
+        "    -> (signals, (times, degrees, active))\n\n"
+        "A simulated recording of a uniform linear array, as `bearingscan simulate` makes it:\n"
+        "signals shaped (mics, samples), float64, peak 0.5. sources: one to four, each degrees\n"
+        "(static) or (start, end) (a linear sweep). signal: 'noise', 'speech' or 'tone'.\n"
+        "bursts: the sources talk in bursts of 0.8 to 2.5 s with pauses of 0.3 to 1.2 s.\n"
+        "Without a room, far-field plane waves. With room=(length, width, height) in metres, a\n"
+        "shoebox room by image sources: walls for the given rt60 (seconds), the array's centre\n"
+        "at array_position (x, y, z; default the room's centre at 1.3 m) with its axis\n"
+        "array_yaw degrees from the room's length, each source `distance` metres from the\n"
+        "array's centre. diffuse_snr: diffuse noise in dB. The truth, every 10 ms, as the\n"
+        "truth file holds it: each source's direction at the array's centre, degrees shaped\n"
+        "(steps, sources), and whether it is heard there, active (booleans, same shape).");
 }
 
 }  // namespace bearingscan

@@ -26,19 +26,49 @@ def scene(tmp_path_factory):
     return wav, signals, truth
 
 
-def test_simulate_makes_the_commands_scene_and_truth(scene):
-    wav, signals, (times, truth) = scene
-    rate, recorded = read_float_wav(wav)
-    assert rate == RATE and signals.shape == recorded.shape == (4, 3 * RATE)
-    assert np.array_equal(signals.astype(np.float32), recorded)
-    # The truth file: '#' lines describing the scene, a header, then rows; columns by name.
+def command_truth(wav):
+    """(times, degrees, active) of the truth file beside a recording: '#' lines describing the
+    scene, a header, then rows; columns by name, active 1 where the column is absent."""
     with open(str(wav).replace(".wav", ".truth.csv")) as file:
         rows = [line for line in file if not line.startswith("#")]
     header = rows[0].strip().split(",")
-    command_truth = np.loadtxt(rows[1:], delimiter=",")
-    degrees = [i for i, name in enumerate(header) if name.endswith("_deg")]
-    assert np.allclose(times, command_truth[:, header.index("time_s")])
-    assert np.allclose(truth, command_truth[:, degrees])
+    table = np.loadtxt(rows[1:], delimiter=",", ndmin=2)
+    sources = [name[:-4] for name in header if name.endswith("_deg")]
+    degrees = table[:, [header.index(f"{s}_deg") for s in sources]]
+    active = np.ones_like(degrees, dtype=bool)
+    for j, s in enumerate(sources):
+        if f"{s}_active" in header:
+            active[:, j] = table[:, header.index(f"{s}_active")] != 0
+    return table[:, header.index("time_s")], degrees, active
+
+
+def test_simulate_makes_the_commands_scene_and_truth(scene):
+    wav, signals, truth = scene
+    rate, recorded = read_float_wav(wav)
+    assert rate == RATE and signals.shape == recorded.shape == (4, 3 * RATE)
+    assert np.array_equal(signals.astype(np.float32), recorded)
+    want = command_truth(wav)
+    assert np.allclose(truth[0], want[0]) and np.allclose(truth[1], want[1])
+    assert truth[2].dtype == bool and np.array_equal(truth[2], want[2]) and truth[2].all()
+
+
+def test_simulate_a_room_with_talk_spurts_as_the_command_does(tmp_path):
+    """Bursts, a placed and turned array: the module's recording and truth (with its pauses) are
+    the command's."""
+    wav = tmp_path / "room.wav"
+    command("simulate", "-o", wav, "--mics", 4, "--spacing", 0.05, "--rate", 16000, "--seconds", 3,
+            "--source", 20, "--source=-35", "--signal", "speech", "--bursts", "--room", "6x5x3",
+            "--rt60", 0.3, "--array-position", "2.5,2,1.2", "--array-yaw", 15, "--seed", 4, "-q")
+    signals, truth = bearingscan.simulate(mics=4, spacing=0.05, rate=16000, seconds=3,
+                                          sources=[20, -35], signal="speech", bursts=True,
+                                          room=(6, 5, 3), rt60=0.3, array_position=(2.5, 2, 1.2),
+                                          array_yaw=15, seed=4)
+    _, recorded = read_float_wav(wav)
+    assert np.array_equal(signals.astype(np.float32), recorded)
+    want = command_truth(wav)
+    assert np.allclose(truth[0], want[0]) and np.allclose(truth[1], want[1])
+    assert np.array_equal(truth[2], want[2])
+    assert 0.3 < truth[2].mean() < 0.95  # pauses and talk both
 
 
 @pytest.mark.parametrize("options", [
@@ -233,13 +263,13 @@ def test_srp_refuses_what_it_cannot_take(arguments, message):
 def test_simulate_a_room():
     room = dict(mics=4, spacing=0.05, rate=16000, seconds=3, sources=[30], signal="speech",
                 room=(6, 5, 3), rt60=0.3, seed=2)
-    signals, (times, truth) = bearingscan.simulate(**room)
+    signals, (times, truth, active) = bearingscan.simulate(**room)
     again, _ = bearingscan.simulate(**room)
     free, _ = bearingscan.simulate(**{k: v for k, v in room.items() if k not in ("room", "rt60")})
     assert signals.shape == free.shape == (4, 3 * 16000)
     assert np.array_equal(signals, again) and not np.allclose(signals, free)
     assert np.abs(signals).max() == pytest.approx(0.5)
-    assert times[-1] == pytest.approx(3.0) and np.all(truth == 30.0)
+    assert times[-1] == pytest.approx(3.0) and np.all(truth == 30.0) and active[-1].all()
     # Reverberation pulls the phase transform a little, not far.
     _, directions = bearingscan.analyze(signals, 16000, 0.05, method="phat")
     assert np.nanmedian(directions[:, 0]) == pytest.approx(30.0, abs=5.0)
@@ -248,7 +278,10 @@ def test_simulate_a_room():
 @pytest.mark.parametrize("arguments,message", [
     (dict(room=(6, 5)), "room is \\(length, width, height\\) in metres"),
     (dict(room=(0.5, 0.5, 0.5)), "outside the room"),
-    (dict(rt60=0.4), "rt60 and diffuse_snr belong to a room"),
+    (dict(rt60=0.4), "rt60, array_position and array_yaw belong to a room"),
+    (dict(array_yaw=10), "belong to a room"),
+    (dict(room=(6, 5, 3), array_position=(1, 1)), "array_position is \\(x, y, z\\)"),
+    (dict(room=(6, 5, 3), array_position=(9, 1, 1)), "a microphone lies outside the room"),
     (dict(signal="music"), "signal 'music' is not known"),
     (dict(sources=[95]), "-90..90 degrees"),
 ])
