@@ -14,8 +14,9 @@
 // 32 microphones 5 cm apart at 48 kHz, costs about 1.04e10 a second, and one current core
 // does between 3.6e9 and 9e9 of them a second depending on the method; four times the larger
 // of the two admits whatever such a core runs in real time with a margin of 4, and refuses
-// settings that would hold the host's thread for more than about ten times the audio's length.
-// bench/work_budget_benchmark measures both sides.
+// settings that would hold the host's thread for more than about twenty times the audio's
+// length: the slowest configuration it admits, time-delay estimation at 224 microphones, runs
+// at about 0.05 of real time. bench/work_budget_benchmark measures both sides.
 inline constexpr double kWorkBudgetPerSecond = 4.2e10;
 
 // The operations one elementary function (log, exp, atan2, a Bessel function) counts as.
