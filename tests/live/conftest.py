@@ -5,6 +5,7 @@ import contextlib
 import os
 import signal
 import subprocess
+import tempfile
 
 import pytest
 
@@ -23,17 +24,20 @@ def tool(name):
 def jack_server_at(rate, period, tag="main"):
     """A dummy-driver jackd named for this test run; yields the environment for its clients."""
     name = f"bs-live-{os.getpid()}-{tag}"
+    log = tempfile.TemporaryFile(mode="w+")
     server = subprocess.Popen(
         [tool("JACKD"), "-n", name, "--no-realtime", "-d", "dummy",
          "-C", "8", "-P", "8", "-r", str(rate), "-p", str(period)],
-        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        start_new_session=True)
+        stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
     env = dict(os.environ, JACK_DEFAULT_SERVER=name)
     try:
         ready = subprocess.run(["jack_wait", "-s", name, "-w", "-t", "20"], env=env,
                                capture_output=True, text=True, timeout=30)
         if ready.returncode != 0 or server.poll() is not None:
-            pytest.fail(f"jackd did not start: {ready.stdout}{ready.stderr}")
+            # jackd's own words say why (a machine holds at most eight servers, for instance).
+            log.seek(0)
+            said = [line for line in log.read().splitlines() if line.strip()][-3:]
+            pytest.fail(f"jackd did not start: {' / '.join(said)}")
         yield env
     finally:
         server.send_signal(signal.SIGTERM)
@@ -42,6 +46,7 @@ def jack_server_at(rate, period, tag="main"):
         except subprocess.TimeoutExpired:
             server.kill()
             server.wait()
+        log.close()
 
 
 @pytest.fixture(scope="session")
