@@ -3,6 +3,7 @@
 // that it runs as vector code where the instruction set allows, and each element sees the
 // operations of FactorLdlBatch and the solves of the entropy step in their order.
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/lag_kernel.h"
@@ -29,13 +30,60 @@ inline void ReduceColumns(double (*t)[kLanes], int32_t i, int32_t j) {
   }
 }
 
+// The compiler's vector types of kLanes doubles and of their comparison masks.
+template <int32_t kLanes>
+struct LaneVectors;
+template <>
+struct LaneVectors<4> {
+  typedef double Doubles __attribute__((vector_size(32)));
+  typedef int64_t Masks __attribute__((vector_size(32)));
+};
+template <>
+struct LaneVectors<8> {
+  typedef double Doubles __attribute__((vector_size(64)));
+  typedef int64_t Masks __attribute__((vector_size(64)));
+};
+
+// The pivot test and the reciprocal of row i for every lane: pivots[b] receives the pivot (1
+// where it fails), failed[b] is set where it fails. Written with the compiler's vector type,
+// since the loop over the lanes is unrolled before it could be turned into vector selects.
+template <int32_t kLanes>
+inline void TakePivots(double* diagonal, const double* entered, double relativeFloor,
+                       double* pivots, int64_t* failed) {
+#if BS_LAG_SCALAR
+  for (int32_t b = 0; b < kLanes; ++b) {
+    const double d = diagonal[b];
+    const bool bad = !(d > 0.0) || d <= relativeFloor * entered[b];
+    failed[b] |= bad ? -1 : 0;
+    pivots[b] = bad ? 1.0 : d;
+    diagonal[b] = 1.0 / pivots[b];
+  }
+#else
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  using Masks = typename LaneVectors<kLanes>::Masks;
+  Doubles d, e, one;
+  Masks f;
+  std::memcpy(&d, diagonal, sizeof d);
+  std::memcpy(&e, entered, sizeof e);
+  std::memcpy(&f, failed, sizeof f);
+  for (int32_t b = 0; b < kLanes; ++b) one[b] = 1.0;
+  const Masks bad = ((d > 0.0) == 0) | (d <= relativeFloor * e);
+  const Doubles pivot = bad != 0 ? one : d;
+  const Doubles reciprocal = 1.0 / pivot;
+  f |= bad;
+  std::memcpy(pivots, &pivot, sizeof pivot);
+  std::memcpy(diagonal, &reciprocal, sizeof reciprocal);
+  std::memcpy(failed, &f, sizeof f);
+#endif
+}
+
 // FactorLdlBatch on the tile; pivots[i][b] receives pivot i of lane b.
 template <int32_t kLanes, int32_t kM>
 uint32_t Factor(double (*t)[kLanes], double relativeFloor, double (*pivots)[kLanes]) {
-  double failed[kLanes];
-  for (int32_t b = 0; b < kLanes; ++b) failed[b] = 0.0;
+  alignas(64) int64_t failed[kLanes];
+  for (int32_t b = 0; b < kLanes; ++b) failed[b] = 0;
   for (int32_t i = 0; i < kM; ++i) {
-    double entered[kLanes];
+    alignas(64) double entered[kLanes];
     for (int32_t b = 0; b < kLanes; ++b) entered[b] = t[i * kM + i][b];
     for (int32_t k = 0; k < i; ++k) {
       for (int32_t b = 0; b < kLanes; ++b) t[i * kM + k][b] = t[k * kM + i][b] * t[k * kM + k][b];
@@ -48,17 +96,10 @@ uint32_t Factor(double (*t)[kLanes], double relativeFloor, double (*pivots)[kLan
       default: break;
     }
     for (; j < kM; j += 4) ReduceColumns<kLanes, kM, 4>(t, i, j);
-    for (int32_t b = 0; b < kLanes; ++b) {
-      const double d = t[i * kM + i][b];
-      const bool bad = !(d > 0.0) || d <= relativeFloor * entered[b];
-      failed[b] = bad ? 1.0 : failed[b];
-      const double pivot = bad ? 1.0 : d;
-      pivots[i][b] = pivot;
-      t[i * kM + i][b] = 1.0 / pivot;
-    }
+    TakePivots<kLanes>(t[i * kM + i], entered, relativeFloor, pivots[i], failed);
   }
   uint32_t positive = 0;
-  for (int32_t b = 0; b < kLanes; ++b) positive |= failed[b] == 0.0 ? 1u << b : 0u;
+  for (int32_t b = 0; b < kLanes; ++b) positive |= failed[b] == 0 ? 1u << b : 0u;
   return positive;
 }
 
@@ -109,7 +150,7 @@ void UpdateIntoTile(double* const* smoothed, const double* const* aligned, int32
   if (!unitSilentRows) return;
   bool anySilent = false;
   for (int32_t i = 0; i < kM; ++i) {
-    for (int32_t b = 0; b < kLanes; ++b) anySilent = anySilent || t[i * kM + i][b] == 0.0;
+    for (int32_t b = 0; b < kLanes; ++b) anySilent |= t[i * kM + i][b] == 0.0;
   }
   if (!anySilent) return;
   for (int32_t b = 0; b < kLanes; ++b) {
