@@ -1,6 +1,5 @@
 #include "engine/cepstral_prefilter.h"
 
-#include <cfloat>
 #include <cmath>
 
 #include "dsp/elementary.h"
@@ -8,15 +7,6 @@
 #include "dsp/vector_ops.h"
 
 namespace {
-
-constexpr double kLogOfZero = -DBL_MAX;  // -1.7976931348623157e308
-constexpr double kPi = 3.141592653589793;
-
-// Log of a real bin (DC or Nyquist): its magnitude, phase 0 or pi by sign.
-dsp::Complex LogOfRealBin(double value) {
-  if (value == 0.0) return {kLogOfZero, 0.0};
-  return {dsp::Log(std::fabs(value)), value > 0.0 ? 0.0 : kPi};
-}
 
 bool AllFinite(const double* x, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
@@ -29,56 +19,62 @@ void Copy(const double* src, double* dst, int32_t n) {
   for (int32_t i = 0; i < n; ++i) dst[i] = src[i];
 }
 
+// logs := the packed spectrum whose bins are the logarithms of the magnitudes of spectrum's
+// (imaginary parts 0). False when a bin is zero, whose logarithm does not exist.
+bool LogMagnitudes(const double* spectrum, double* logs, int32_t n) {
+  const double first = std::fabs(spectrum[0]);
+  const double last = std::fabs(spectrum[n - 1]);
+  if (first == 0.0 || last == 0.0) return false;
+  logs[0] = dsp::Log(first);
+  for (int32_t k = 1; k < n / 2; ++k) {
+    const double re = spectrum[2 * k - 1];
+    const double im = spectrum[2 * k];
+    const double m = std::sqrt(re * re + im * im);
+    if (m == 0.0) return false;
+    logs[2 * k - 1] = dsp::Log(m);
+    logs[2 * k] = 0.0;
+  }
+  logs[n - 1] = dsp::Log(last);
+  return true;
+}
+
+// spectrum's bin k times exp(-gains' bin k), gains holding a real spectrum in the packed form.
+void ScaleByExpOfMinus(const double* gains, double* spectrum, int32_t n) {
+  spectrum[0] *= dsp::Exp(-gains[0]);
+  for (int32_t k = 1; k < n / 2; ++k) {
+    const double g = dsp::Exp(-gains[2 * k - 1]);
+    spectrum[2 * k - 1] *= g;
+    spectrum[2 * k] *= g;
+  }
+  spectrum[n - 1] *= dsp::Exp(-gains[n - 1]);
+}
+
 }  // namespace
 
-void PackedToLogSpectrum(double* x, dsp::Complex* v, int32_t n) {
-  if (x[0] < 0.0) dsp::VecScaleInPlace(-1.0, x, n);
-  v[0] = LogOfRealBin(x[0]);
-  for (int32_t k = 1; k < n / 2; ++k) {
-    x[2 * k] = -x[2 * k];
-    const double re = x[2 * k - 1];
-    const double im = x[2 * k];
-    const double m = std::sqrt(re * re + im * im);
-    if (m == 0.0) {
-      v[k] = {kLogOfZero, 0.0};
-      v[n - k] = {kLogOfZero, 0.0};
-      continue;
-    }
-    const double logMagnitude = dsp::Log(m);
-    const double phase = dsp::Atan2(im, re);
-    v[k] = {logMagnitude, phase};
-    v[n - k] = {logMagnitude, -phase};
-  }
-  v[n / 2] = LogOfRealBin(x[n - 1]);
-}
-
-void LogToPackedSpectrum(const dsp::Complex* v, double* y, int32_t n) {
-  y[0] = dsp::Exp(v[0].re) * dsp::Cos(v[0].im);
-  for (int32_t k = 1; k < n / 2; ++k) {
-    const double magnitude = dsp::Exp(v[k].re);
-    y[2 * k - 1] = magnitude * dsp::Cos(v[k].im);
-    y[2 * k] = -magnitude * dsp::Sin(v[k].im);
-  }
-  y[n - 1] = dsp::Exp(v[n / 2].re) * dsp::Cos(v[n / 2].im);
-}
-
+// The complex cepstrum c of the weighted block is the inverse transform of ln X = ln |X| + i
+// arg X. Only its even part e[t] = c[t] + c[n - t] enters the average, and that is twice the
+// inverse transform r of ln |X| alone. The block's log spectrum minus the (real) spectrum A of the
+// new average, exponentiated, is X exp(-A): the phase passes through untouched. So neither the
+// phase nor a complex transform is computed; the result is the same to rounding.
 void FilterBlockCepstrally(double* x, double* average, int32_t n, double factor,
                            const CepstralWork& w) {
   double* work = w.scratch;
   double* cepstrum = w.cepstrum;
+  double* spectrum = reinterpret_cast<double*>(w.spectrum);  // its first n of 2 n doubles
 
-  // Complex cepstrum of the exponentially weighted block; the weighting pulls the zeros of
-  // its spectrum inside the unit circle.
-  dsp::VecMultiply(w.window, x, work, n);
-  dsp::RealFftForwardInPlace(work, w.realSetup, w.realWork);
-  PackedToLogSpectrum(work, w.complexA, n);
-  dsp::ComplexFftInverse(w.complexA, w.complexB, w.complexSetup, w.complexWork);
-  dsp::ComplexRealPart(w.complexB, cepstrum, n);
+  // The spectrum of the exponentially weighted block, whose weighting pulls the zeros inside
+  // the unit circle, its sign normalised so that DC is not negative.
+  dsp::VecMultiply(w.window, x, spectrum, n);
+  dsp::RealFftForwardInPlace(spectrum, w.realSetup, w.realWork);
+  if (spectrum[0] < 0.0) dsp::VecScaleInPlace(-1.0, spectrum, n);
 
-  // Circular mirror e[t] = c[t] + c[(n - t) mod n]: even, so its spectrum is real and
-  // subtracting it changes log magnitudes only, never the phase that carries the delay.
-  work[0] = cepstrum[0];
-  dsp::VecReverse(cepstrum + 1, work + 1, n - 1);
+  // A zero bin has no logarithm; such a block passes unfiltered and leaves the average as it is.
+  if (!LogMagnitudes(spectrum, work, n)) return;
+  dsp::RealFftInverseInPlace(work, w.realSetup, w.realWork);
+  // Circular mirror e[t] = r[t] + r[(n - t) mod n]: twice r, and even to the last bit, so that
+  // its spectrum is real and subtracting it changes log magnitudes only.
+  cepstrum[0] = work[0];
+  dsp::VecReverse(work + 1, cepstrum + 1, n - 1);
   dsp::VecAddInPlace(cepstrum, work, n);
 
   // New running average into work, kept in cepstrum until the result is known to be finite.
@@ -88,16 +84,12 @@ void FilterBlockCepstrally(double* x, double* average, int32_t n, double factor,
   dsp::VecAddInPlace(cepstrum, work, n);
   Copy(work, cepstrum, n);
 
-  // Subtract the average from the real part of the cepstrum and return to the block.
-  dsp::ComplexFromParts(work, nullptr, w.complexA, n);
-  dsp::ComplexSubInPlace(w.complexA, w.complexB, n);
-  dsp::ComplexFftForward(w.complexB, w.complexA, w.complexSetup, w.complexWork);
-  LogToPackedSpectrum(w.complexA, work, n);
-  dsp::RealFftInverseInPlace(work, w.realSetup, w.realWork);
-  dsp::VecMultiply(w.windowInverse, work, work, n);
+  // Each bin divided by exp of the average's spectrum, then back to the block.
+  dsp::RealFftForwardInPlace(work, w.realSetup, w.realWork);
+  ScaleByExpOfMinus(work, spectrum, n);
+  dsp::RealFftInverseInPlace(spectrum, w.realSetup, w.realWork);
+  dsp::VecMultiply(w.windowInverse, spectrum, work, n);
 
-  // A zero-magnitude bin can overflow the transforms; such a block passes unfiltered so that
-  // neither the estimator nor the running average is poisoned.
   if (!AllFinite(work, n) || !AllFinite(cepstrum, n)) return;
   Copy(work, x, n);
   Copy(cepstrum, average, n);
@@ -107,8 +99,7 @@ void FilterOuterChannel(EffectState& e, int32_t k) {
   const Settings& s = e.settings;
   WorkingStorage& w = e.storage;
   const CepstralWork work{w.expWindow,       w.expWindowInverse, w.blockScratch, w.cepstrumScratch,
-                          w.complexScratchA, w.complexScratchB,  w.realFftSetup, w.realFftWork,
-                          w.complexFftSetup, w.complexFftWork};
+                          w.complexScratchB, w.realFftSetup,      w.realFftWork};
   FilterBlockCepstrally(w.channelBuffer[s.outerPair[k]] + s.historyLength, w.cepstrumAverage[k],
                         s.blockLength, s.cepstralFactor, work);
 }

@@ -32,47 +32,6 @@ std::vector<double> GetBlock(TestEffect& t, int32_t mic) {
   return std::vector<double>(t.Block(mic), t.Block(mic) + kBlock);
 }
 
-TEST(LogSpectrum, LogOfTheConjugateMirroredAndZeroBinsAtTheMostNegativeDouble) {
-  const int32_t n = 8;
-  // Bins: DC -2 (negative, so the whole spectrum flips sign), (3, 4), (0, 0), (-1, 0), Nyquist 5.
-  double x[n] = {-2.0, 3.0, 4.0, 0.0, 0.0, -1.0, 0.0, 5.0};
-  dsp::Complex v[n];
-  PackedToLogSpectrum(x, v, n);
-  // After the flip: DC 2, bin 1 (-3, -4), bin 2 zero, bin 3 (1, 0), Nyquist -5.
-  EXPECT_DOUBLE_EQ(v[0].re, std::log(2.0));
-  EXPECT_EQ(v[0].im, 0.0);
-  EXPECT_DOUBLE_EQ(v[1].re, std::log(5.0));
-  EXPECT_DOUBLE_EQ(v[1].im, std::atan2(4.0, -3.0));  // conjugate of (-3, -4)
-  EXPECT_DOUBLE_EQ(v[7].re, std::log(5.0));
-  EXPECT_DOUBLE_EQ(v[7].im, -std::atan2(4.0, -3.0));
-  for (int32_t k : {2, 6}) {
-    EXPECT_EQ(v[k].re, -DBL_MAX) << k;
-    EXPECT_EQ(v[k].im, 0.0) << k;
-  }
-  EXPECT_EQ(v[3].re, 0.0);
-  EXPECT_EQ(v[5].re, 0.0);
-  EXPECT_DOUBLE_EQ(v[4].re, std::log(5.0));
-  EXPECT_DOUBLE_EQ(v[4].im, 3.141592653589793);
-  // The imaginary parts of the packed input are negated in place.
-  EXPECT_EQ(x[2], 4.0);
-  EXPECT_EQ(x[1], -3.0);
-}
-
-TEST(LogSpectrum, RoundTripReturnsTheSignNormalisedSpectrum) {
-  for (double sign : {1.0, -1.0}) {
-    auto x = TestNoise(kBlock, 21);
-    x[0] = sign * 3.0;
-    std::vector<double> copy = x;
-    std::vector<dsp::Complex> v(kBlock);
-    std::vector<double> y(kBlock);
-    PackedToLogSpectrum(x.data(), v.data(), kBlock);
-    LogToPackedSpectrum(v.data(), y.data(), kBlock);
-    for (int32_t i = 0; i < kBlock; ++i) {
-      EXPECT_NEAR(y[static_cast<size_t>(i)], sign * copy[static_cast<size_t>(i)], 1e-14) << i;
-    }
-  }
-}
-
 TEST(CepstralPrefilter, RunningAverageConvergesToTheBlockCepstrumAndIsEven) {
   TestEffect t(Pair());
   const auto a = TestNoise(kBlock, 22);
