@@ -80,13 +80,35 @@ std::optional<std::vector<double>> Triple(const std::optional<std::vector<double
   return values;
 }
 
+// The walls of a room that absorb the given share of sound, one share for all six walls or one
+// each (x=0, x=L, y=0, y=W, floor, ceiling), as reflection factors.
+scenes::WallReflections WallsOf(const py::object& absorption) {
+  std::vector<double> shares;
+  if (py::isinstance<py::sequence>(absorption) && !py::isinstance<py::str>(absorption)) {
+    shares = Take<std::vector<double>>(absorption, "absorption", "one share or six");
+  } else {
+    shares.push_back(Take<double>(absorption, "absorption", "one share or six"));
+  }
+  if (shares.size() != 1 && shares.size() != 6)
+    throw py::value_error("absorption is one share for every wall or six (0..1)");
+  scenes::WallReflections walls{};
+  for (size_t w = 0; w < 6; ++w) {
+    const double alpha = shares[shares.size() == 1 ? 0 : w];
+    if (!(alpha > 0.0 && alpha <= 1.0))
+      throw py::value_error("each wall's absorption lies in (0, 1]");
+    walls[w] = std::sqrt(1.0 - alpha);
+  }
+  return walls;
+}
+
 // One scene description for both, as the command builds it: the free field is a room scene
 // without a room. The truth is kept every 10 ms at the array's centre.
 py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
                    const py::sequence& sources, double snr, const std::string& signal,
                    uint32_t seed, const std::optional<std::vector<double>>& roomSides, double rt60,
                    double distance, double diffuseSnr, bool bursts,
-                   const std::optional<std::vector<double>>& arrayPosition, double arrayYaw) {
+                   const std::optional<std::vector<double>>& arrayPosition, double arrayYaw,
+                   const py::object& absorption, int32_t maxOrder) {
   const scenes::SignalKind kind = SignalOf(signal);
   if (mics < 2 || mics > 500) throw py::value_error("mics must be 2..500");
   if (!(spacing > 0.0 && spacing <= 100.0))
@@ -96,11 +118,15 @@ py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
   if (sources.size() < 1 || sources.size() > 4) throw py::value_error("one to four sources");
   const auto room = Triple(roomSides, "room is (length, width, height) in metres");
   const auto position = Triple(arrayPosition, "array_position is (x, y, z) in metres");
-  if (!room && (rt60 != 0.0 || position || arrayYaw != 0.0)) {
+  if (!room && (rt60 != 0.0 || position || arrayYaw != 0.0 || !absorption.is_none() ||
+                maxOrder != 200)) {
     throw py::value_error(
-        "rt60, array_position and array_yaw belong to a room: give room=(length, width, "
-        "height)");
+        "rt60, absorption, array_position, array_yaw and max_order belong to a room: give "
+        "room=(length, width, height)");
   }
+  if (rt60 != 0.0 && !absorption.is_none())
+    throw py::value_error("rt60 and absorption both set the walls: give one of them");
+  if (maxOrder < 0 || maxOrder > 1000) throw py::value_error("max_order must be 0..1000");
   scenes::RoomScene scene;
   scene.mics = mics;
   scene.spacing = spacing;
@@ -114,6 +140,8 @@ py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
     scene.rt60 = rt60;
     if (position) scene.arrayCentre = scenes::Point{(*position)[0], (*position)[1], (*position)[2]};
     scene.arrayYawDegrees = arrayYaw;
+    scene.maxOrder = maxOrder;
+    if (!absorption.is_none()) scene.walls = WallsOf(absorption);
   }
   for (const py::handle item : sources) {
     const Angles a = AnglesOf(item);
@@ -146,17 +174,21 @@ void AddSimulate(py::module_& m) {
         py::arg("rt60") = 0.0, py::arg("distance") = 2.0,
         py::arg("diffuse_snr") = std::numeric_limits<double>::infinity(),
         py::arg("bursts") = false, py::arg("array_position") = py::none(),
-        py::arg("array_yaw") = 0.0,
+        py::arg("array_yaw") = 0.0, py::arg("absorption") = py::none(),
+        py::arg("max_order") = 200,
         "simulate(mics=4, spacing=0.05, rate=48000, seconds=4.0, sources=(30,), snr=30.0,\n"
         "         signal='noise', seed=1, room=None, rt60=0.0, distance=2.0,\n"
-        "         diffuse_snr=inf, bursts=False, array_position=None, array_yaw=0.0)\n"
+        "         diffuse_snr=inf, bursts=False, array_position=None, array_yaw=0.0,\n"
+        "         absorption=None, max_order=200)\n"
         "    -> (signals, (times, degrees, active))\n\n"
         "A simulated recording of a uniform linear array, as `bearingscan simulate` makes it:\n"
         "signals shaped (mics, samples), float64, peak 0.5. sources: one to four, each degrees\n"
         "(static) or (start, end) (a linear sweep). signal: 'noise', 'speech' or 'tone'.\n"
         "bursts: the sources talk in bursts of 0.8 to 2.5 s with pauses of 0.3 to 1.2 s.\n"
         "Without a room, far-field plane waves. With room=(length, width, height) in metres, a\n"
-        "shoebox room by image sources: walls for the given rt60 (seconds), the array's centre\n"
+        "shoebox room by image sources: walls for the given rt60 (seconds), or absorbing the\n"
+        "share `absorption` of sound (one share, or six: x=0, x=L, y=0, y=W, floor, ceiling),\n"
+        "reflections up to order max_order, the array's centre\n"
         "at array_position (x, y, z; default the room's centre at 1.3 m) with its axis\n"
         "array_yaw degrees from the room's length, each source `distance` metres from the\n"
         "array's centre. diffuse_snr: diffuse noise in dB. The truth, every 10 ms, as the\n"

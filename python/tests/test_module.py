@@ -52,23 +52,29 @@ def test_simulate_makes_the_commands_scene_and_truth(scene):
     assert truth[2].dtype == bool and np.array_equal(truth[2], want[2]) and truth[2].all()
 
 
-def test_simulate_a_room_with_talk_spurts_as_the_command_does(tmp_path):
-    """Bursts, a placed and turned array: the module's recording and truth (with its pauses) are
-    the command's."""
+@pytest.mark.parametrize("flags,settings", [
+    (["--bursts", "--rt60", 0.3, "--array-position", "2.5,2,1.2", "--array-yaw", 15],
+     dict(bursts=True, rt60=0.3, array_position=(2.5, 2, 1.2), array_yaw=15)),
+    (["--absorption", "0.2,0.3,0.4,0.5,0.6,0.7", "--max-order", 12],
+     dict(absorption=(0.2, 0.3, 0.4, 0.5, 0.6, 0.7), max_order=12)),
+])
+def test_simulate_a_room_as_the_command_does(tmp_path, flags, settings):
+    """Talk-spurts, a placed and turned array, walls by absorption: the module's recording and
+    truth (with its pauses) are the command's."""
     wav = tmp_path / "room.wav"
     command("simulate", "-o", wav, "--mics", 4, "--spacing", 0.05, "--rate", 16000, "--seconds", 3,
-            "--source", 20, "--source=-35", "--signal", "speech", "--bursts", "--room", "6x5x3",
-            "--rt60", 0.3, "--array-position", "2.5,2,1.2", "--array-yaw", 15, "--seed", 4, "-q")
+            "--source", 20, "--source=-35", "--signal", "speech", "--room", "6x5x3", "--seed", 4,
+            "-q", *flags)
     signals, truth = bearingscan.simulate(mics=4, spacing=0.05, rate=16000, seconds=3,
-                                          sources=[20, -35], signal="speech", bursts=True,
-                                          room=(6, 5, 3), rt60=0.3, array_position=(2.5, 2, 1.2),
-                                          array_yaw=15, seed=4)
+                                          sources=[20, -35], signal="speech", room=(6, 5, 3),
+                                          seed=4, **settings)
     _, recorded = read_float_wav(wav)
     assert np.array_equal(signals.astype(np.float32), recorded)
     want = command_truth(wav)
     assert np.allclose(truth[0], want[0]) and np.allclose(truth[1], want[1])
     assert np.array_equal(truth[2], want[2])
-    assert 0.3 < truth[2].mean() < 0.95  # pauses and talk both
+    if settings.get("bursts"):
+        assert 0.3 < truth[2].mean() < 0.95  # pauses and talk both
 
 
 @pytest.mark.parametrize("options", [
@@ -278,7 +284,11 @@ def test_simulate_a_room():
 @pytest.mark.parametrize("arguments,message", [
     (dict(room=(6, 5)), "room is \\(length, width, height\\) in metres"),
     (dict(room=(0.5, 0.5, 0.5)), "outside the room"),
-    (dict(rt60=0.4), "rt60, array_position and array_yaw belong to a room"),
+    (dict(rt60=0.4), "rt60, absorption, array_position, array_yaw and max_order belong to a room"),
+    (dict(room=(6, 5, 3), rt60=0.4, absorption=0.5), "rt60 and absorption both set the walls"),
+    (dict(room=(6, 5, 3), absorption=(0.5, 0.5)), "one share for every wall or six"),
+    (dict(room=(6, 5, 3), absorption=0.0), "absorption lies in \\(0, 1\\]"),
+    (dict(room=(6, 5, 3), max_order=-1), "max_order must be 0..1000"),
     (dict(array_yaw=10), "belong to a room"),
     (dict(room=(6, 5, 3), array_position=(1, 1)), "array_position is \\(x, y, z\\)"),
     (dict(room=(6, 5, 3), array_position=(9, 1, 1)), "a microphone lies outside the room"),
