@@ -231,7 +231,8 @@ void SrpEstimator::UpdateMap() {
     size_t pair = 0;
     for (int32_t a = 0; a < m; ++a) {
       for (int32_t b = a + 1; b < m; ++b, ++pair)
-        addPhase(avgRe_.data() + pair * bins, avgIm_.data() + pair * bins, b - a, PairWeight(b - a));
+        addPhase(avgRe_.data() + pair * bins, avgIm_.data() + pair * bins, b - a,
+                 PairWeight(b - a));
     }
   } else {
     for (int32_t d = 1; d < m; ++d) {

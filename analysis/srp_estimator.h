@@ -7,8 +7,8 @@
 // the plug-in's activity detector calls active, every pair's cross-spectrum X_a conj(X_b) over
 // the band is averaged exponentially (time constant in seconds of active sound). After each
 // active block the averaged spectra are phase-transformed, weighted (for one source) by the
-// pair's length, summed over pairs of the same baseline, and steered over the grid; the sources are the
-// highest local maxima of that map. With two or more sources the map is the product of the
+// pair's length, summed over pairs of the same baseline, and steered over the grid; the sources are
+// the highest local maxima of that map. With two or more sources the map is the product of the
 // min-max normalised maps of three sub-bands, which keeps apart sources that the full-band map
 // merges. Each source found then moves to the nearest maximum of the highest sub-band's map
 // (within kSrpRefineDegrees), whose lobes are the narrowest; a single source moves on to a

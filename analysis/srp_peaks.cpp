@@ -81,8 +81,9 @@ void RefinePeaks(const double* map, int32_t points, double gridDegrees, double r
 
 double FartherMaximum(const double* map, int32_t points, double gridDegrees, double reach,
                       double share, double direction) {
-  const int32_t from = std::clamp(static_cast<int32_t>(std::lround((direction + 90.0) / gridDegrees)),
-                                  0, points - 1);
+  const int32_t from = std::clamp(
+      static_cast<int32_t>(std::lround((direction + 90.0) / gridDegrees)), 0, points - 1);
+  if (!(map[from] > 0.0)) return direction;
   const double least = share * map[from];
   const int32_t side = direction >= 0.0 ? 1 : -1;
   const int32_t steps = static_cast<int32_t>(reach / gridDegrees + 1e-9);

@@ -25,7 +25,7 @@ void RefinePeaks(const double* map, int32_t points, double gridDegrees, double r
 // The direction of the highest local maximum of map that lies farther from broadside than
 // `direction` (on its side; +90 for 0), more than one grid step and at most `reach` degrees
 // away, and reaches at least `share` times the map's value at `direction`; `direction` itself
-// when there is none. The ends of the grid do not count.
+// when there is none, or when the map is not above 0 there. The ends of the grid do not count.
 double FartherMaximum(const double* map, int32_t points, double gridDegrees, double reach,
                       double share, double direction);
 

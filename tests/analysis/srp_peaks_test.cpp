@@ -144,14 +144,15 @@ TEST(SrpPeaks, AFartherMaximumNearlyAsHighIsTaken) {
        50.0},
       {"too low", MapOf({{30.0, 4.0, 1.0}, {60.0, 3.0, 0.7}}), 30.0, 30.0},
       {"beyond reach", MapOf({{10.0, 4.0, 1.0}, {55.0, 3.0, 1.0}}), 10.0, 10.0},
-      {"nearer broadside does not count", MapOf({{40.0, 4.0, 1.0}, {10.0, 3.0, 1.0}}), 40.0,
-       40.0},
+      {"nearer broadside does not count", MapOf({{40.0, 4.0, 1.0}, {10.0, 3.0, 1.0}}), 40.0, 40.0},
+      {"the map not above 0 at the direction", MapOf({{30.0, 4.0, -1.0}, {60.0, 3.0, 1.0}}), 30.0,
+       30.0},
       {"the end of the grid does not count", MapOf({{70.0, 4.0, 1.0}, {95.0, 3.0, 3.0}}), 70.0,
        70.0},
   };
   for (const Case& c : cases) {
-    const double d = analysis::FartherMaximum(c.map.data(), static_cast<int32_t>(c.map.size()),
-                                              1.0, 40.0, 0.8, c.from);
+    const double d = analysis::FartherMaximum(c.map.data(), static_cast<int32_t>(c.map.size()), 1.0,
+                                              40.0, 0.8, c.from);
     EXPECT_NEAR(d, c.expected, 0.1) << c.what;
   }
 }
