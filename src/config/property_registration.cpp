@@ -70,7 +70,7 @@ void AddAlgorithmOptions(EffectState& e, QVEffect* host, QVPropertyDescriptor& d
 }
 
 // One property's registration, with the kind record its choice calls for.
-void Register(EffectState& e, QVEffect* host, const PropertySpec& p) {
+void Register(EffectState& e, QVEffect* host, const PropertyEntry& p) {
   if (p.choice == PropertyChoice::Unregistered) return;
   QVPropertyDescriptor d = Descriptor(p.label, p.valueType, p.valueSize, p.id);
   switch (p.choice) {
@@ -98,5 +98,5 @@ void Register(EffectState& e, QVEffect* host, const PropertySpec& p) {
 }  // namespace
 
 void RegisterProperties(EffectState& e, QVEffect* host) {
-  for (const PropertySpec& p : kPropertyTable) Register(e, host, p);
+  for (const PropertyEntry& p : kPropertyTable) Register(e, host, p);
 }

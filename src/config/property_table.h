@@ -34,7 +34,7 @@ enum class PropertyChoice {
   Display,       // shown, not editable: enabled 0, display 1, registered with a = 0
 };
 
-struct PropertySpec {
+struct PropertyEntry {
   PropertyId id;
   const char* label;
   int32_t valueType;  // QVValueType
@@ -51,7 +51,7 @@ struct PropertySpec {
 };
 
 // In the order of registration; the unregistered property last.
-inline constexpr PropertySpec kPropertyTable[] = {
+inline constexpr PropertyEntry kPropertyTable[] = {
     {.id = PropertyCurrentSource,
      .label = "Current Source in Pin DOA Output",
      .valueType = QVValueInteger,
@@ -154,7 +154,7 @@ constexpr bool ListsEveryPropertyOnce() {
       PropertyPreWhitening, PropertyUpdateInterval,    PropertyCurrentSource};
   for (PropertyId id : ids) {
     int entries = 0;
-    for (const PropertySpec& p : kPropertyTable) entries += p.id == id ? 1 : 0;
+    for (const PropertyEntry& p : kPropertyTable) entries += p.id == id ? 1 : 0;
     if (entries != 1) return false;
   }
   return sizeof kPropertyTable / sizeof kPropertyTable[0] == sizeof ids / sizeof ids[0];
@@ -162,8 +162,8 @@ constexpr bool ListsEveryPropertyOnce() {
 static_assert(ListsEveryPropertyOnce());
 
 // The entry of a property.
-constexpr const PropertySpec& PropertySpecOf(PropertyId id) {
-  for (const PropertySpec& p : kPropertyTable)
+constexpr const PropertyEntry& PropertyEntryOf(PropertyId id) {
+  for (const PropertyEntry& p : kPropertyTable)
     if (p.id == id) return p;
   return kPropertyTable[0];  // not reached: every identifier has its entry
 }
@@ -171,15 +171,15 @@ constexpr const PropertySpec& PropertySpecOf(PropertyId id) {
 // The limits and the start value in the property's own type.
 template <typename T>
 constexpr T LowestOf(PropertyId id) {
-  return static_cast<T>(PropertySpecOf(id).lowest);
+  return static_cast<T>(PropertyEntryOf(id).lowest);
 }
 template <typename T>
 constexpr T HighestOf(PropertyId id) {
-  return static_cast<T>(PropertySpecOf(id).highest);
+  return static_cast<T>(PropertyEntryOf(id).highest);
 }
 template <typename T>
 constexpr T InitialOf(PropertyId id) {
-  return static_cast<T>(PropertySpecOf(id).initial);
+  return static_cast<T>(PropertyEntryOf(id).initial);
 }
 
 // The options of "Tracking Algorithm" in the order the host lists them, each with the index
