@@ -91,14 +91,9 @@ scenes::WallReflections WallsOf(const py::object& absorption) {
   }
   if (shares.size() != 1 && shares.size() != 6)
     throw py::value_error("absorption is one share for every wall or six (0..1)");
-  scenes::WallReflections walls{};
-  for (size_t w = 0; w < 6; ++w) {
-    const double alpha = shares[shares.size() == 1 ? 0 : w];
-    if (!(alpha > 0.0 && alpha <= 1.0))
-      throw py::value_error("each wall's absorption lies in (0, 1]");
-    walls[w] = std::sqrt(1.0 - alpha);
-  }
-  return walls;
+  const std::optional<scenes::WallReflections> walls = scenes::WallsFromAbsorption(shares);
+  if (!walls) throw py::value_error("each wall's absorption lies in (0, 1]");
+  return *walls;
 }
 
 // One scene description for both, as the command builds it: the free field is a room scene

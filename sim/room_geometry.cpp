@@ -47,6 +47,17 @@ double EyringRt60(const RoomSize& room, const WallReflections& walls) {
   return DecayConstant() * Volume(room) / (-surface * std::log(1.0 - meanAbsorption));
 }
 
+std::optional<WallReflections> WallsFromAbsorption(const std::vector<double>& shares) {
+  if (shares.size() != 1 && shares.size() != 6) return std::nullopt;
+  WallReflections walls{};
+  for (size_t w = 0; w < walls.size(); ++w) {
+    const double alpha = shares[shares.size() == 1 ? 0 : w];
+    if (!(alpha > 0.0 && alpha <= 1.0)) return std::nullopt;
+    walls[w] = std::sqrt(1.0 - alpha);
+  }
+  return walls;
+}
+
 Point DefaultArrayCentre(const RoomSize& room) {
   return {room.length / 2.0, room.width / 2.0, std::min(1.3, room.height / 2.0)};
 }

@@ -37,6 +37,9 @@ double EyringReflection(const RoomSize& room, double rt60);
 // The reverberation time by Eyring's formula for these walls, with their area-weighted mean
 // absorption; 0 when the walls absorb everything.
 double EyringRt60(const RoomSize& room, const WallReflections& walls);
+// The walls that absorb the given energy shares: one share for all six walls or one each, in the
+// walls' order. Empty unless there are one or six shares, each in (0, 1].
+std::optional<WallReflections> WallsFromAbsorption(const std::vector<double>& shares);
 
 struct ArrayPlacement {
   int32_t mics = 4;

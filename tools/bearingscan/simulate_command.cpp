@@ -171,14 +171,9 @@ Built BuildScene(const SimulateRequest& r) {
     if (r.absorption) {
       const std::vector<double> a =
           ParseList("--absorption", *r.absorption, ',', {1, 6}, "one absorption or six (0..1)");
-      scenes::WallReflections walls{};
-      for (size_t w = 0; w < 6; ++w) {
-        const double alpha = a[a.size() == 1 ? 0 : w];
-        if (!(alpha > 0.0 && alpha <= 1.0))
-          throw UsageError("--absorption " + *r.absorption + ": each absorption lies in (0, 1]");
-        walls[w] = std::sqrt(1.0 - alpha);
-      }
-      scene.walls = walls;
+      scene.walls = scenes::WallsFromAbsorption(a);
+      if (!scene.walls)
+        throw UsageError("--absorption " + *r.absorption + ": each absorption lies in (0, 1]");
     }
     if (r.arrayPosition) {
       const std::vector<double> p =
