@@ -441,9 +441,7 @@ Subcommand AddAnalyzeCommand(CLI::App& app) {
   AnalyzeRequest& r = *request;
   CLI::App* c =
       app.add_subcommand("analyze", "analyse a recording (one direction per source per block)");
-  c->footer(
-      "Directions are in degrees from -90 to +90: 0 at broadside, positive when the sound reaches "
-      "microphone 0 (the first channel) first. The plug-in takes sound to travel at 343.7 m/s.\n");
+  c->footer(kDirectionConvention);
   c->add_option("recording", r.recordings,
                 "the recordings (WAV, FLAC, AIFF, ...; - reads standard input)")
       ->type_name("FILE...")

@@ -27,4 +27,9 @@ Subcommand AddLiveCommand(CLI::App& app);
 // --prewhiten, --cepstral, --buffer and --full-scale.
 void AddPluginOptions(CLI::App& command, AnalysisOptions& options);
 
+// What the directions mean, for the help of every command that reports them.
+inline constexpr const char* kDirectionConvention =
+    "Directions are in degrees from -90 to +90: 0 at broadside, positive when the sound reaches "
+    "microphone 0 (the first channel) first. The plug-in takes sound to travel at 343.7 m/s.\n";
+
 }  // namespace bearingscan

@@ -243,7 +243,8 @@ Subcommand AddLiveCommand(CLI::App& app) {
       "live", "analyse live input from a JACK server, block by block as it arrives");
   c->footer(
       "The plug-in runs at the JACK server's sampling rate; --buffer is independent of the JACK "
-      "period. Ctrl-C stops the run with the files written (status 130).\n");
+      "period. Ctrl-C stops the run with the files written (status 130).\n" +
+      std::string(kDirectionConvention));
   AddTextOption(*c, "--ports", r.ports,
                 "the JACK output ports to analyse, a pattern such as 'system:capture_.*' (the "
                 "first --mics that match)",
