@@ -158,6 +158,7 @@ class SequenceRun {
       case Op::SampleRateChanged: {
         const int32_t rate = in_.Int(), selector = in_.Selector();
         Note("rate " + std::to_string(rate) + " selector " + std::to_string(selector));
+        if (!costly_ && QuickHostSkipsRate(rate)) break;
         OnEach([&](InProcessHost& h) { h.ChangeSampleRate(rate, selector); });
         break;
       }

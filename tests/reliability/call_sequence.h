@@ -21,11 +21,15 @@ inline constexpr uint8_t kTwinObjects = 1;
 inline constexpr uint8_t kCostlyCalls = 0x10;
 inline constexpr double kQuickProcessWork = 1e7;
 
-// Whether a quick sequence's host leaves out setting property `id` to `value`: more than 32
-// microphones, more than 1 m between them, blocks longer than 4096 samples.
+// Whether a quick sequence's host leaves out setting property `id` to `value`: more than 16
+// microphones, more than 0.25 m between them, blocks longer than 2048 samples (the storage of
+// the matrix methods grows with the microphones squared times the lags spacing allows).
 inline bool QuickHostSkips(int32_t id, double value) {
-  return (id == 0 && value > 32) || (id == 3 && value > 1.0) || (id == 9 && value > 4096);
+  return (id == 0 && value > 16) || (id == 3 && value > 0.25) || (id == 9 && value > 2048);
 }
+
+// Whether a quick sequence's host leaves out a change to a sampling rate above 96 kHz.
+inline bool QuickHostSkipsRate(int32_t rate) { return rate > 96000; }
 
 // The most operations one sequence runs; the rest of a longer input is ignored.
 inline constexpr int kMaxOperations = 48;

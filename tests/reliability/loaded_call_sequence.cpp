@@ -91,6 +91,7 @@ class LoadedRun {
       }
       case Op::SampleRateChanged: {
         const int32_t rate = in_.Int(), selector = in_.Selector();
+        if (!costly_ && QuickHostSkipsRate(rate)) break;
         if (selector == 1) p_->answers().sampleRate = rate;
         p_->SampleRateChanged(rate, selector);
         break;
