@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "analysis/srp_peaks.h"
+#include "config/settings.h"
 #include "dsp/fft.h"
 #include "dsp/vector_ops.h"
 #include "engine/activity_detector.h"
@@ -26,6 +27,36 @@ void StartDetector(ProcessingState& p, int32_t blockLength) {
 }
 
 void Zero(std::vector<double>& v) { std::fill(v.begin(), v.end(), 0.0); }
+
+// The sub-band map that one plane wave alone gives (every pair weighing 1), against
+// delta = sin(direction) - sin(source) from -2 to +2 in kPatternPoints steps. Over the pairs,
+// sum over d of (M - d) cos(d x) = (sin^2(M x / 2) / sin^2(x / 2) - M) / 2.
+std::vector<double> PlaneWavePattern(const SrpSettings& s, const SrpLayout& l, int32_t firstK,
+                                     int32_t endK, int32_t patternPoints) {
+  std::vector<double> pattern(patternPoints, 0.0);
+  const double m = s.mics;
+  for (int32_t i = 0; i < patternPoints; ++i) {
+    const double delta = -2.0 + 4.0 * i / (patternPoints - 1);
+    for (int32_t k = firstK; k < endK; ++k) {
+      const double w = 2.0 * std::numbers::pi * (l.firstBin + k) * s.sampleRate / l.frameLength;
+      const double x = w * s.spacing * delta / kSpeedOfSound;
+      const double half = std::sin(0.5 * x);
+      const double ratio = std::sin(0.5 * m * x) / half;
+      pattern[i] += 0.5 * ((std::fabs(half) < 1e-12 ? m * m : ratio * ratio) - m);
+    }
+  }
+  return pattern;
+}
+
+// Multiplies the sub-band maps, each scaled to 0 .. 1, into out.
+void ProductOfScaled(const std::vector<double> (&maps)[3], std::vector<double>& out) {
+  std::fill(out.begin(), out.end(), 1.0);
+  for (const auto& sub : maps) {
+    const auto [low, high] = std::minmax_element(sub.begin(), sub.end());
+    const double lo = *low, range = *high - *low;
+    for (size_t g = 0; g < out.size(); ++g) out[g] *= range > 0.0 ? (sub[g] - lo) / range : 0.0;
+  }
+}
 
 }  // namespace
 
@@ -72,6 +103,17 @@ SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
   for (auto& sub : subMaps_) sub.resize(l.gridPoints);
   map_.resize(l.gridPoints);
   peakScratch_.resize(l.gridPoints);
+  if (settings.sources >= 2) {
+    for (int32_t b = 0; b < 3; ++b) {
+      patterns_[b] = PlaneWavePattern(settings, l, b == 0 ? 0 : l.subBandEnd[b - 1],
+                                      l.subBandEnd[b], kPatternPoints);
+      cancelled_[b].resize(l.gridPoints);
+    }
+    gridSines_.resize(l.gridPoints);
+    for (int32_t g = 0; g < l.gridPoints; ++g)
+      gridSines_[g] = std::sin(GridDirection(g) * std::numbers::pi / 180.0);
+    residual_.resize(l.gridPoints);
+  }
   Reset();
 }
 
@@ -250,16 +292,20 @@ void SrpEstimator::UpdateMap() {
     for (int32_t g = 0; g < points; ++g)
       map_[g] = (subMaps_[0][g] + subMaps_[1][g] + subMaps_[2][g]) * scale;
   } else {
-    std::fill(map_.begin(), map_.end(), 1.0);
-    for (auto& sub : subMaps_) {
-      const auto [low, high] = std::minmax_element(sub.begin(), sub.end());
-      const double lo = *low, range = *high - *low;
-      for (int32_t g = 0; g < points; ++g) map_[g] *= range > 0.0 ? (sub[g] - lo) / range : 0.0;
-    }
+    ProductOfScaled(subMaps_, map_);
   }
   subFramesSinceMap_ = 0;
-  peakCount_ = PickPeaks(map_.data(), points, settings_.gridDegrees, settings_.sources,
-                         settings_.minSeparationDegrees, peakScratch_.data(), peaks_);
+  if (settings_.sources == 1) {
+    peakCount_ = PickPeaks(map_.data(), points, settings_.gridDegrees, 1,
+                           settings_.minSeparationDegrees, peakScratch_.data(), peaks_);
+  } else {
+    PickByCancelling();
+    // The pattern taken out is a plane wave's, narrower than a room's lobe, so what is left of
+    // a strong source pulls a weak one found beside it: each takes the product's own nearest
+    // maximum.
+    RefinePeaks(map_.data(), points, settings_.gridDegrees, kSrpProductRefineDegrees,
+                settings_.minSeparationDegrees, peaks_, peakCount_);
+  }
   // The highest sub-band has the narrowest lobes: each peak moves to its maximum nearby, which
   // undoes the pull of the broad low-band lobe on the product and of reflections on the sum.
   RefinePeaks(subMaps_[2].data(), points, settings_.gridDegrees, kSrpRefineDegrees,
@@ -271,6 +317,54 @@ void SrpEstimator::UpdateMap() {
   if (settings_.sources == 1 && peakCount_ == 1) {
     peaks_[0] = FartherMaximum(subMaps_[2].data(), points, settings_.gridDegrees,
                                kSrpFartherDegrees, kSrpFartherShare, peaks_[0]);
+  }
+}
+
+void SrpEstimator::PickByCancelling() {
+  const int32_t points = layout_.gridPoints;
+  peakCount_ = PickPeaks(map_.data(), points, settings_.gridDegrees, 1,
+                         settings_.minSeparationDegrees, peakScratch_.data(), peaks_);
+  for (int32_t b = 0; b < 3; ++b)
+    std::copy(subMaps_[b].begin(), subMaps_[b].end(), cancelled_[b].begin());
+  auto patternAt = [&](int32_t b, double delta) {
+    const double x = (delta + 2.0) / 4.0 * (kPatternPoints - 1);
+    const int32_t i = std::clamp(static_cast<int32_t>(x), 0, kPatternPoints - 2);
+    const double f = x - i;
+    return patterns_[b][i] * (1.0 - f) + patterns_[b][i + 1] * f;
+  };
+  while (peakCount_ > 0 && peakCount_ < settings_.sources) {
+    // The latest source, placed on the top sub-band first (a pattern subtracted a little off
+    // its source leaves a residue beside it), is taken out of each sub-band map at the height
+    // the map has there.
+    double& latest = peaks_[peakCount_ - 1];
+    RefinePeaks(subMaps_[2].data(), points, settings_.gridDegrees, kSrpCancelRefineDegrees, 0.0,
+                &latest, 1);
+    const double sine = std::sin(latest * std::numbers::pi / 180.0);
+    const int32_t at = std::clamp(
+        static_cast<int32_t>(std::lround((latest + 90.0) / settings_.gridDegrees)), 0, points - 1);
+    for (int32_t b = 0; b < 3; ++b) {
+      const double height = cancelled_[b][at] / patterns_[b][kPatternPoints / 2];
+      if (!(height > 0.0)) continue;
+      for (int32_t g = 0; g < points; ++g)
+        cancelled_[b][g] -= height * patternAt(b, gridSines_[g] - sine);
+    }
+    ProductOfScaled(cancelled_, residual_);
+    // The highest maximum of what is left that is clear of the sources found so far.
+    double candidates[kSrpMaxSources];
+    const int32_t count =
+        PickPeaks(residual_.data(), points, settings_.gridDegrees, peakCount_ + 1,
+                  settings_.minSeparationDegrees, peakScratch_.data(), candidates);
+    bool added = false;
+    for (int32_t c = 0; c < count && !added; ++c) {
+      bool clear = true;
+      for (int32_t i = 0; i < peakCount_; ++i)
+        clear = clear && std::fabs(candidates[c] - peaks_[i]) >= settings_.minSeparationDegrees;
+      if (clear) {
+        peaks_[peakCount_++] = candidates[c];
+        added = true;
+      }
+    }
+    if (!added) break;
   }
 }
 

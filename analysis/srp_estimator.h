@@ -7,13 +7,17 @@
 // the plug-in's activity detector calls active, every pair's cross-spectrum X_a conj(X_b) over
 // the band is averaged exponentially (time constant in seconds of active sound). After each
 // active block the averaged spectra are phase-transformed, weighted (for one source) by the
-// pair's length, summed over pairs of the same baseline, and steered over the grid; the sources are
-// the highest local maxima of that map. With two or more sources the map is the product of the
+// pair's length, summed over pairs of the same baseline, and steered over the grid; the source is
+// the highest local maximum of that map. With two or more sources the map is the product of the
 // min-max normalised maps of three sub-bands, which keeps apart sources that the full-band map
-// merges. Each source found then moves to the nearest maximum of the highest sub-band's map
-// (within kSrpRefineDegrees), whose lobes are the narrowest; a single source moves on to a
-// maximum there farther from broadside when that is nearly as high (the direct sound, its
-// floor and ceiling reflections being heard nearer broadside).
+// merges: its highest maximum is the first source; each next one is the highest maximum of the
+// same product after the sources found so far (their plane-wave patterns, at the height each
+// sub-band map has there) are taken out of the sub-band maps, so that a strong source's broad
+// lobe does not hide a weaker one beside it (each then takes the product's nearest maximum
+// within kSrpProductRefineDegrees). Each source found then moves to the nearest maximum of
+// the highest sub-band's map (within kSrpRefineDegrees), whose lobes are the narrowest; a single
+// source moves on to a maximum there farther from broadside when that is nearly as high (the direct
+// sound, its floor and ceiling reflections being heard nearer broadside).
 //
 // Everything is allocated on construction; ProcessBlock and Reset allocate nothing.
 
@@ -32,6 +36,11 @@ namespace analysis {
 
 // Farthest the highest sub-band's maximum may lie from a peak of the map and still place it.
 inline constexpr double kSrpRefineDegrees = 20.0;
+// With several sources, how far a source found may move on the top sub-band before it is
+// taken out of the maps.
+inline constexpr double kSrpCancelRefineDegrees = 5.0;
+// ... and how far each may then move to the product map's own nearest maximum.
+inline constexpr double kSrpProductRefineDegrees = 10.0;
 // For one source: how much farther from broadside, and how high relative to the peak, a
 // maximum of the highest sub-band may be and still be taken as the direct sound.
 inline constexpr double kSrpFartherDegrees = 60.0;
@@ -73,6 +82,7 @@ class SrpEstimator {
   void TakeSubFrame();
   void AverageSubFrame();
   void UpdateMap();
+  void PickByCancelling();
   double PairWeight(int32_t baseline) const;  // of a pair `baseline` spacings long
 
   SrpSettings settings_;
@@ -96,6 +106,11 @@ class SrpEstimator {
   std::vector<double> subMaps_[3];
   std::vector<double> map_;
   std::vector<int32_t> peakScratch_;
+  // For several sources: each sub-band's single plane-wave pattern against the difference of
+  // sines, the sub-band maps with the sources found so far taken out, their product, and the
+  // sine of every grid direction.
+  static constexpr int32_t kPatternPoints = 4001;
+  std::vector<double> patterns_[3], cancelled_[3], residual_, gridSines_;
   int64_t subFramesAveraged_ = 0;
   int64_t subFramesSinceMap_ = 0;
   double peaks_[kSrpMaxSources] = {};
