@@ -72,18 +72,11 @@ void UpdateAndAddNormalisedDeterminants(double* const* smoothed, const double* c
   const int32_t lanes = LagLanes(m);
   for (int32_t l = 0; l < count; l += lanes) {
     const int32_t n = count - l < lanes ? count - l : lanes;
-    double pivots[kMaxLagPivots];
-    const uint32_t positive = kernel.updateAndFactor(smoothed + l, aligned + l, n, m, smoothing,
-                                                     true, 0.0, pivots, nullptr);
     // rho = D R D has pivots d_i / R[i][i]; a microphone without power has a unit row.
-    for (int32_t b = 0; b < n; ++b) {
-      double det = 1.0;
-      for (int32_t i = 0; i < m; ++i) {
-        const double diagonal = smoothed[l + b][i * m + i];
-        const double d = pivots[b * m + i];
-        det *= diagonal == 0.0 ? d : d / diagonal;
-      }
-      score[l + b] += scale * (((positive >> b) & 1u) != 0 ? det : 0.0);
-    }
+    double det[LagLanes(2)];
+    const uint32_t positive = kernel.updateAndFactor(smoothed + l, aligned + l, n, m, smoothing,
+                                                     true, 0.0, nullptr, nullptr, det);
+    for (int32_t b = 0; b < n; ++b)
+      score[l + b] += scale * (((positive >> b) & 1u) != 0 ? det[b] : 0.0);
   }
 }

@@ -185,7 +185,7 @@ void UpdateAndAddEntropyScores(double* const* smoothed, double* const* scratch, 
     for (int32_t b = 0; b < n; ++b) rowSums[b] = scratch[l + b] + m;
     const uint32_t positive =
         kernel.updateAndFactor(smoothed + l, scratch + l, n, m, model.smoothing, false,
-                               kRelativePivotFloor, pivots, rowSums);
+                               kRelativePivotFloor, pivots, rowSums, nullptr);
     for (int32_t b = 0; b < n; ++b) {
       if (((positive >> b) & 1u) == 0) continue;
       LogProduct det;

@@ -12,13 +12,16 @@ struct LagKernel {
   // smoothed[b] := aligned[b] aligned[b]^T + smoothing smoothed[b] (upper triangle with the
   // diagonal, m x m row-major), then FactorLdlBatch of a copy of it, where with unitSilentRows
   // the copy first has the rows and columns of zero diagonal entries replaced by the
-  // identity's (as the coefficient step masks its copy). pivots[b * m + i] receives pivot d_i
-  // (1 where one failed), and when rowSums is not null, rowSums[b][0 .. m-1] the row sums of
-  // the copy's inverse, A^-1 1. Returns the mask of the candidates whose every pivot was
-  // accepted (relativeFloor as for FactorLdlBatch); what the others receive is meaningless.
+  // identity's (as the coefficient step masks its copy). Each output is written when its
+  // pointer is not null: pivots[b * m + i] pivot d_i (1 where one failed); rowSums[b][0 .. m-1]
+  // the row sums of the copy's inverse, A^-1 1; determinants[b] the product over i, in order,
+  // of (s_i == 0 ? d_i : d_i / s_i) with s_i the updated diagonal (the normalised determinant
+  // of the coefficient step). Returns the mask of the candidates whose every pivot was accepted
+  // (relativeFloor as for FactorLdlBatch); what the others receive is meaningless.
   uint32_t (*updateAndFactor)(double* const* smoothed, const double* const* aligned,
                               int32_t count, int32_t m, double smoothing, bool unitSilentRows,
-                              double relativeFloor, double* pivots, double* const* rowSums);
+                              double relativeFloor, double* pivots, double* const* rowSums,
+                              double* determinants);
 };
 
 enum LagKernelId : int32_t {

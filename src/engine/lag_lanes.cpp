@@ -124,12 +124,37 @@ void SolveForRowSums(const double (*t)[kLanes], double (*z)[kLanes]) {
   }
 }
 
+// det[b] = product over i of (s_i == 0 ? d_i : d_i / s_i), in the order of i.
+template <int32_t kLanes, int32_t kM>
+void NormalisedDeterminants(const double (*p)[kLanes], const double (*s)[kLanes], double* det) {
+#if BS_LAG_SCALAR
+  for (int32_t b = 0; b < kLanes; ++b) {
+    double v = 1.0;
+    for (int32_t i = 0; i < kM; ++i) v *= s[i][b] == 0.0 ? p[i][b] : p[i][b] / s[i][b];
+    det[b] = v;
+  }
+#else
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  Doubles v;
+  for (int32_t b = 0; b < kLanes; ++b) v[b] = 1.0;
+  for (int32_t i = 0; i < kM; ++i) {
+    Doubles pivot, diagonal;
+    std::memcpy(&pivot, p[i], sizeof pivot);
+    std::memcpy(&diagonal, s[i], sizeof diagonal);
+    v *= diagonal == 0.0 ? pivot : pivot / diagonal;
+  }
+  std::memcpy(det, &v, sizeof v);
+#endif
+}
+
 // The matrix update of each lane's candidate (as UpdateCorrelationMatrix), straight into the
 // tile; with unitSilentRows, then the rows and columns of microphones without power replaced
-// by the identity's (as the coefficient step does to its copy).
+// by the identity's (as the coefficient step does to its copy), after diagonal[i][b] has
+// received the updated diagonal.
 template <int32_t kLanes, int32_t kM>
 void UpdateIntoTile(double* const* smoothed, const double* const* aligned, int32_t count,
-                    double smoothing, bool unitSilentRows, double (*t)[kLanes]) {
+                    double smoothing, bool unitSilentRows, double (*t)[kLanes],
+                    double (*diagonal)[kLanes]) {
   for (int32_t b = 0; b < count; ++b) {
     const double* x = aligned[b];
     double* r = smoothed[b];
@@ -146,6 +171,9 @@ void UpdateIntoTile(double* const* smoothed, const double* const* aligned, int32
     for (int32_t j = i; j < kM; ++j) {
       for (int32_t b = count; b < kLanes; ++b) t[i * kM + j][b] = t[i * kM + j][0];
     }
+  }
+  for (int32_t i = 0; i < kM; ++i) {
+    for (int32_t b = 0; b < kLanes; ++b) diagonal[i][b] = t[i * kM + i][b];
   }
   if (!unitSilentRows) return;
   bool anySilent = false;
@@ -169,14 +197,23 @@ void UpdateIntoTile(double* const* smoothed, const double* const* aligned, int32
 template <int32_t kM>
 uint32_t UpdateAndFactorFixed(double* const* smoothed, const double* const* aligned,
                               int32_t count, double smoothing, bool unitSilentRows,
-                              double relativeFloor, double* pivots, double* const* rowSums) {
+                              double relativeFloor, double* pivots, double* const* rowSums,
+                              double* determinants) {
   constexpr int32_t kLanes = LagLanes(kM);
   alignas(64) double t[kM * kM][kLanes];
   alignas(64) double p[kM][kLanes];
-  UpdateIntoTile<kLanes, kM>(smoothed, aligned, count, smoothing, unitSilentRows, t);
+  alignas(64) double diagonal[kM][kLanes];
+  UpdateIntoTile<kLanes, kM>(smoothed, aligned, count, smoothing, unitSilentRows, t, diagonal);
   const uint32_t positive = Factor<kLanes, kM>(t, relativeFloor, p);
-  for (int32_t b = 0; b < count; ++b) {
-    for (int32_t i = 0; i < kM; ++i) pivots[b * kM + i] = p[i][b];
+  if (pivots != nullptr) {
+    for (int32_t b = 0; b < count; ++b) {
+      for (int32_t i = 0; i < kM; ++i) pivots[b * kM + i] = p[i][b];
+    }
+  }
+  if (determinants != nullptr) {
+    alignas(64) double det[kLanes];
+    NormalisedDeterminants<kLanes, kM>(p, diagonal, det);
+    for (int32_t b = 0; b < count; ++b) determinants[b] = det[b];
   }
   if (rowSums != nullptr) {
     alignas(64) double z[kM][kLanes];
@@ -190,11 +227,11 @@ uint32_t UpdateAndFactorFixed(double* const* smoothed, const double* const* alig
 
 uint32_t UpdateAndFactor(double* const* smoothed, const double* const* aligned, int32_t count,
                          int32_t m, double smoothing, bool unitSilentRows, double relativeFloor,
-                         double* pivots, double* const* rowSums) {
+                         double* pivots, double* const* rowSums, double* determinants) {
   const auto run = [&](auto order) {
     return UpdateAndFactorFixed<decltype(order)::value>(smoothed, aligned, count, smoothing,
                                                         unitSilentRows, relativeFloor, pivots,
-                                                        rowSums);
+                                                        rowSums, determinants);
   };
   switch (m) {
     case 2: return run(std::integral_constant<int32_t, 2>{});

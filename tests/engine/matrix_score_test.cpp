@@ -375,12 +375,13 @@ TEST(MatrixScores, EveryLagKernelGivesTheGenericBits) {
         std::vector<const double*> aligned(samplesP.begin(), samplesP.end());
         std::vector<double*> rowsP = Pointers(rows), otherRowsP = Pointers(otherRows);
         Vector pivots(kMaxLagPivots), otherPivots(kMaxLagPivots);
-        const uint32_t mask =
-            generic->updateAndFactor(smoothedP.data(), aligned.data(), count, m, 0.9,
-                                     unitSilentRows, 1e-12, pivots.data(), rowsP.data());
-        const uint32_t otherMask =
-            kernel->updateAndFactor(otherP.data(), aligned.data(), count, m, 0.9,
-                                    unitSilentRows, 1e-12, otherPivots.data(), otherRowsP.data());
+        Vector det(count), otherDet(count);
+        const uint32_t mask = generic->updateAndFactor(smoothedP.data(), aligned.data(), count,
+                                                       m, 0.9, unitSilentRows, 1e-12,
+                                                       pivots.data(), rowsP.data(), det.data());
+        const uint32_t otherMask = kernel->updateAndFactor(
+            otherP.data(), aligned.data(), count, m, 0.9, unitSilentRows, 1e-12,
+            otherPivots.data(), otherRowsP.data(), otherDet.data());
         EXPECT_EQ(otherMask, mask) << id << " " << m;
         // The all-ones matrix plus one update has rank 2.
         if (m > 2 && count > 5) {
@@ -393,6 +394,7 @@ TEST(MatrixScores, EveryLagKernelGivesTheGenericBits) {
             EXPECT_EQ(otherPivots[l * m + i], pivots[l * m + i]) << id << " " << m << " " << l;
           }
           EXPECT_EQ(otherRows[l], rows[l]) << id << " " << m << " " << l;
+          EXPECT_EQ(otherDet[l], det[l]) << id << " " << m << " " << l;
         }
       }
     }
