@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "activity_replay.h"
 #include "audio_file.h"
 #include "command_errors.h"
 #include "command_line.h"
@@ -21,20 +22,25 @@
 #include "score_report.h"
 #include "srp_analysis.h"
 #include "srp_map_plot.h"
+#include "engine/direction_postfilter.h"
 
 namespace bearingscan {
 namespace {
 
 // What the analysis read of a recording, beside what the plug-in reported about it.
 struct InputStats {
-  double rms = 0.0;  // of the finite samples of the microphones used, full scale 1.0
+  double rms = 0.0;   // of the finite samples of the microphones used, full scale 1.0
+  double peak = 0.0;  // their largest magnitude
   int64_t nonFiniteSamples = 0;
   std::vector<int64_t> nonFiniteBlocks;  // the blocks holding any, ascending
   int64_t beyondFullScale = 0;           // samples --gain took past full scale
+  // Microphone 0's energy of each whole block before the gain, as activity_replay.h takes them.
+  std::vector<double> blockEnergies;
 };
 
 // The recording as the analysis reads it: the microphones' samples watched on the way (their
-// level, the NaN or infinite ones and the blocks they fall in), then scaled by the gain.
+// level, the NaN or infinite ones and the blocks they fall in, microphone 0's block energies),
+// then scaled by the gain.
 class RecordingSource : public FrameSource {
  public:
   RecordingSource(AudioReader& reader, int32_t mics, int32_t blockLength, double gain)
@@ -45,18 +51,26 @@ class RecordingSource : public FrameSource {
     const size_t got = reader_.Read(count, interleaved);
     const size_t channels = static_cast<size_t>(reader_.channels());
     for (size_t t = 0; t < got; ++t) {
+      const double first = interleaved[t * channels] * kReplayScale;
+      blockEnergy_ += first * first;
       for (size_t m = 0; m < static_cast<size_t>(mics_); ++m) {
         const double x = interleaved[t * channels + m];
         if (std::isfinite(x)) {
           sumOfSquares_ += x * x;
+          stats_.peak = std::max(stats_.peak, std::abs(x));
           ++finite_;
           if (std::abs(x * gain_) > 1.0 && std::abs(x) <= 1.0) ++stats_.beyondFullScale;
           continue;
         }
         ++stats_.nonFiniteSamples;
+        blockEnergy_ = NAN;
         const int64_t block = (position_ + static_cast<int64_t>(t)) / blockLength_;
         if (stats_.nonFiniteBlocks.empty() || stats_.nonFiniteBlocks.back() != block)
           stats_.nonFiniteBlocks.push_back(block);
+      }
+      if ((position_ + static_cast<int64_t>(t) + 1) % blockLength_ == 0) {
+        stats_.blockEnergies.push_back(blockEnergy_);
+        blockEnergy_ = 0.0;
       }
     }
     position_ += static_cast<int64_t>(got);
@@ -79,6 +93,7 @@ class RecordingSource : public FrameSource {
   int64_t position_ = 0;
   double sumOfSquares_ = 0.0;
   int64_t finite_ = 0;
+  double blockEnergy_ = 0.0;  // of the block being read, NaN once it holds a non-finite sample
   InputStats stats_;
 };
 
@@ -90,8 +105,7 @@ std::string Extension(const std::string& path) {
 constexpr double kMaxGainDb = 120.0;
 // The plug-in's activity detector starts from a noise level of 1024 at the 16-bit scale (1/32 of
 // full scale) and takes a block as active at four times that energy: a steady source must lie
-// above about -21 dBFS RMS. The suggested gain aims 6 dB above it.
-constexpr double kDetectorLevelDb = -21.0;
+// above about -21 dBFS RMS. The gain to try aims 6 dB above it.
 constexpr double kSuggestedLevelDb = -15.0;
 
 bool ToStandardOutput(const AnalyzeRequest& r) { return r.output.empty() || r.output == "-"; }
@@ -197,6 +211,52 @@ std::string LevelText(double rms) {
   return text;
 }
 
+// What kept the directions from changing, and what to try. The activity detector is replayed
+// over the recording, so that --gain is suggested only where it would make blocks active.
+std::string LowChangeAdvice(const AnalyzeRequest& r, const Analysis& a, const InputStats& input) {
+  if (!IsSrp(r) && a.settings.smoothing == 0.0)
+    return "--smoothing 0 keeps the first direction forever";
+  if (!(input.rms > 0.0)) return "the recording is silent";
+  const int64_t blocks = static_cast<int64_t>(a.frames.size());
+  const int32_t blockLength = a.settings.blockLength;
+  const double gain = std::pow(10.0, r.gainDb / 20.0);
+  const int64_t active = ActiveBlocks(input.blockEnergies, blockLength, gain);
+  const std::string tookActive = "the activity detector took " + std::to_string(active) + " of " +
+                                 std::to_string(blocks) + " blocks as active";
+  // Blocks were active but most of them left the directions as they were: no gain changes that.
+  if (active >= 3 && a.changedBlocks * 2 < active) {
+    if (IsSrp(r)) return tookActive + ", so --gain would not help: try another --band or --block";
+    return tookActive + ", so --gain would not help: the plug-in held its directions (it keeps " +
+           "them while its last three estimates spread over more than " +
+           FormatDouble(kOutlierSpread) + " degrees, as echoes in a reverberant room make " +
+           "them) or answered exactly 0 (the same signal on every channel, or a source at " +
+           "broadside), which cannot be told from its start-up 0: check the channels, or try " +
+           "another --method (srp follows sources its own way) or --block";
+  }
+  // The gains worth trying keep every sample within full scale, as a host delivers them: the
+  // one aiming 6 dB above the detector's starting threshold first, then each whole dB upwards.
+  const int headroom = static_cast<int>(std::floor(-20.0 * std::log10(input.peak)));
+  const int aimed = static_cast<int>(std::lround(kSuggestedLevelDb - 20.0 * std::log10(input.rms)));
+  std::vector<int> gains;
+  if (aimed > r.gainDb && aimed <= headroom) gains.push_back(aimed);
+  for (int g = static_cast<int>(std::floor(r.gainDb)) + 1; g <= headroom; ++g) gains.push_back(g);
+  const std::string other = IsSrp(r) ? "another --band" : "another --block";
+  for (const int g : gains) {
+    const int64_t activeThen =
+        ActiveBlocks(input.blockEnergies, blockLength, std::pow(10.0, g / 20.0));
+    if (activeThen * 10 >= blocks && activeThen >= 2 * active) {
+      return tookActive + " (" + std::to_string(activeThen) + " at --gain " + std::to_string(g) +
+             "): try --gain " + std::to_string(g) + ", or " + other;
+    }
+  }
+  // Above its floor the detector follows the background and takes a block as active only at four
+  // times its energy; scaling the whole recording moves both alike.
+  return tookActive + ", and no --gain that keeps the samples within full scale would change " +
+         "that: it takes a block as active at 4 times (6 dB above) the background energy it has " +
+         "followed, and this recording's loud blocks do not stand that far above its quiet ones " +
+         "(a steady or reverberant background): try " + other;
+}
+
 // Failures (the plug-in could not analyse the recording) throw; what a user should know about
 // the result is a warning.
 void CheckAnalysis(const AnalyzeRequest& r, const AudioReader& reader, const Analysis& a,
@@ -232,29 +292,9 @@ void CheckAnalysis(const AnalyzeRequest& r, const AudioReader& reader, const Ana
          " samples of " + name + " beyond full scale, passed on unclipped: try a smaller --gain");
   }
 
-  // The activity detector found (almost) nothing: the table is mostly or wholly empty.
+  // The directions (almost) never changed: the table is mostly or wholly empty.
   if (a.changedBlocks * 10 < blocks) {
-    std::string advice;
-    if (!IsSrp(r) && a.settings.smoothing == 0.0) {
-      advice = "--smoothing 0 keeps the first direction forever";
-    } else if (!(input.rms > 0.0)) {
-      advice = "the recording is silent";
-    } else if (!IsSrp(r) && 20.0 * std::log10(input.rms) > kDetectorLevelDb + 3.0) {
-      // Loud enough for the detector, yet nothing moved: the plug-in's answer may have been 0
-      // every block, which the table cannot tell from the slots' start-up value.
-      advice =
-          "the level is enough for the plug-in's activity detector; a direction of exactly 0 "
-          "(the same signal on every channel, or a source exactly at broadside) cannot be told "
-          "from its start-up 0: check the channels, or try another --block";
-    } else {
-      const double levelDb = 20.0 * std::log10(input.rms);
-      const int gain = static_cast<int>(std::lround(kSuggestedLevelDb - levelDb));
-      const std::string raise = gain > 0 ? "--gain " + std::to_string(gain) + ", or " : "";
-      advice = IsSrp(r) ? "try " + raise + "another --band"
-                        : "the plug-in's activity detector needs a source above about " +
-                              std::to_string(static_cast<int>(kDetectorLevelDb)) +
-                              " dBFS RMS: try " + raise + "another --block";
-    }
+    const std::string advice = LowChangeAdvice(r, a, input);
     Warn(name + ": only " + std::to_string(a.changedBlocks) + " of " + std::to_string(blocks) +
          " blocks changed the directions (input level " + LevelText(input.rms) +
          (r.gainDb != 0.0 ? ", before --gain" : "") + "); " + advice);
@@ -377,8 +417,7 @@ int RunAnalyze(const AnalyzeRequest& r) {
     PlotSrpMap(r.srp.plotMap,
                "Bearingscan srp map: " + std::to_string(s.numMics) + " microphones " +
                    FormatDouble(s.micDistance) + " m apart",
-               map, a,
-               TruthToDraw(r.recordings.front(), truth));
+               map, a, TruthToDraw(r.recordings.front(), truth));
   }
   if (interruption.requested()) {
     size_t blocks = 0;

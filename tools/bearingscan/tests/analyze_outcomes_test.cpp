@@ -127,6 +127,43 @@ class AnalyzeOutcomes : public ::testing::Test {
     WriteRecording(f / "silent.wav", std::vector<double>(2 * kRate * kMics, 0.0), kPcm16);
     WriteRecording(f / "quiet.wav", PlaneWave(2 * kRate, -30.0), kPcm16);
     WriteRecording(f / "loud.wav", PlaneWave(2 * kRate, -12.0), kPcm16);
+    // Rising by 12 dB a second from -44 dBFS: slowly enough for the detector's background to
+    // follow.
+    std::vector<double> fade = PlaneWave(2 * kRate, -44.0);
+    for (size_t i = 0; i < fade.size(); ++i)
+      fade[i] *= std::pow(10.0, 12.0 * static_cast<double>(i / kMics) / kRate / 20.0);
+    WriteRecording(f / "fade.wav", fade, kPcm16);
+    // Speech in a room with an RT60 of 0.7 s: the echoes scatter the plug-in's estimates.
+    const Outcome room = RunBearingscan({"simulate",
+                                         "-o",
+                                         "room.wav",
+                                         "--mics",
+                                         "4",
+                                         "--spacing",
+                                         "0.04",
+                                         "--rate",
+                                         "16000",
+                                         "--seconds",
+                                         "2",
+                                         "--snr",
+                                         "5",
+                                         "--signal",
+                                         "speech",
+                                         "--bursts",
+                                         "--seed",
+                                         "136",
+                                         "--room",
+                                         "7x5.5x2.8",
+                                         "--rt60",
+                                         "0.7",
+                                         "--array-position",
+                                         "3.5,2.75,1.3",
+                                         "--source",
+                                         "60.4@1.55",
+                                         "--quiet"},
+                                        f.path());
+    ASSERT_EQ(room.status, 0) << room.err;
+    std::filesystem::remove(f / "room.truth.csv");
     // 2.1 s: the last host buffer is partly past the end.
     WriteRecording(f / "odd.wav", PlaneWave(100800, -12.0), kPcm16);
     WriteRecording(f / "one-hertz.wav", PlaneWave(4800, -12.0), kPcm16, 1);
@@ -157,6 +194,10 @@ class AnalyzeOutcomes : public ::testing::Test {
 };
 ScratchFolder* AnalyzeOutcomes::folder_ = nullptr;
 
+void NoGainAdvised(const Outcome& o, const ScratchFolder&) {
+  EXPECT_EQ(o.err.find("try --gain"), std::string::npos) << o.err;
+}
+
 struct Case {
   std::string what;
   std::vector<std::string> args;  // after "analyze"; --spacing 0.05 is added unless given
@@ -183,7 +224,7 @@ TEST_F(AnalyzeOutcomes, EachCase) {
        {"quiet.wav"},
        0,
        {"warning: 'quiet.wav': only 0 of 93 blocks changed", "input level -30.0 dBFS RMS",
-        "--gain 15"},
+        "the activity detector took 0 of 93 blocks as active", "try --gain 15"},
        [](const Outcome& o, const ScratchFolder&) {
          EXPECT_EQ(Count(ParseCsv(o.out), "source1_deg", ""), 93u);
        }},
@@ -200,6 +241,22 @@ TEST_F(AnalyzeOutcomes, EachCase) {
        0,
        {"warning: --gain 20 takes", "samples of 'loud.wav' beyond full scale"},
        nullptr},
+      {"a reverberant room: blocks are active but their directions held, so no --gain is advised",
+       {"room.wav", "--spacing", "0.04"},
+       0,
+       {"warning: 'room.wav': only 0 of 31 blocks changed", "so --gain would not help",
+        "spread over more than 5 degrees"},
+       NoGainAdvised},
+      {"nor after --gain, which made every block active",
+       {"room.wav", "--spacing", "0.04", "--gain", "10"},
+       0,
+       {"took 31 of 31 blocks as active, so --gain would not help"},
+       NoGainAdvised},
+      {"a source rising slowly is followed as background at any level: no --gain is advised",
+       {"fade.wav"},
+       0,
+       {"no --gain that keeps the samples within full scale would change that"},
+       NoGainAdvised},
       {"--smoothing 0 freezes the directions, and the warning says why",
        {"loud.wav", "--smoothing", "0"},
        0,
