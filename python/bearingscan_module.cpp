@@ -68,40 +68,6 @@ const std::vector<std::string>& SettingNames() {
   return names;
 }
 
-// The command's words for Python: an option "--update-interval" is the setting
-// "update_interval" here.
-std::string InPythonNames(const std::string& message) {
-  std::string out;
-  for (size_t i = 0; i < message.size(); ++i) {
-    const bool option = message.compare(i, 2, "--") == 0 && i + 2 < message.size() &&
-                        std::islower(static_cast<unsigned char>(message[i + 2]));
-    if (!option) {
-      out += message[i];
-      continue;
-    }
-    for (i += 2; i < message.size() && (std::islower(static_cast<unsigned char>(message[i])) ||
-                                        message[i] == '-');
-         ++i)
-      out += message[i] == '-' ? '_' : message[i];
-    --i;
-  }
-  return out;
-}
-
-// Runs a call that may fail as the command fails and turns its errors into Python's.
-template <typename Call>
-auto Checked(Call call) -> decltype(call()) {
-  try {
-    return call();
-  } catch (const UsageError& e) {
-    throw py::value_error(InPythonNames(e.what()));
-  } catch (const InputError& e) {
-    throw std::runtime_error(e.what());
-  } catch (const qvhost::Error& e) {
-    throw std::runtime_error(e.what());
-  }
-}
-
 // The samples as the numpy array they must be; anything else is refused by its type's name
 // rather than converted, so that no copy is made behind the caller's back.
 py::array SamplesArray(const py::object& samples) {
@@ -459,6 +425,25 @@ py::tuple Analyze(const py::object& samples, int32_t rate, double spacing, const
 }
 
 }  // namespace
+
+std::string InPythonNames(const std::string& message) {
+  std::string out;
+  for (size_t i = 0; i < message.size(); ++i) {
+    const bool option = message.compare(i, 2, "--") == 0 && i + 2 < message.size() &&
+                        std::islower(static_cast<unsigned char>(message[i + 2]));
+    if (!option) {
+      out += message[i];
+      continue;
+    }
+    for (i += 2; i < message.size() && (std::islower(static_cast<unsigned char>(message[i])) ||
+                                        message[i] == '-');
+         ++i)
+      out += message[i] == '-' ? '_' : message[i];
+    --i;
+  }
+  return out;
+}
+
 }  // namespace bearingscan
 
 PYBIND11_MODULE(bearingscan, m) {

@@ -15,6 +15,7 @@
 #include "scene_renderer.h"
 #include "scene_simulator.h"
 #include "scene_truth.h"
+#include "source_signal.h"
 
 namespace bearingscan {
 namespace {
@@ -38,11 +39,19 @@ Angles AnglesOf(const py::handle& item) {
   return {start, end};
 }
 
-scenes::SignalKind SignalOf(const std::string& signal) {
-  if (signal == "noise") return scenes::SignalKind::Noise;
-  if (signal == "speech") return scenes::SignalKind::Speech;
-  if (signal == "tone") return scenes::SignalKind::Tone;
-  throw py::value_error("signal '" + signal + "' is not known (noise, speech, tone)");
+// A value given for every source at once (a number) or one per source (a sequence); None gives
+// none for each.
+std::vector<std::optional<double>> PerSource(const py::object& value, size_t sources,
+                                             const std::string& name) {
+  if (value.is_none()) return std::vector<std::optional<double>>(sources);
+  if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value))
+    return std::vector<std::optional<double>>(sources, Take<double>(value, name, "metres"));
+  const auto each = Take<std::vector<double>>(value, name, "metres, or one per source");
+  if (each.size() != sources) {
+    throw py::value_error(name + " gives " + std::to_string(each.size()) + " values for " +
+                          std::to_string(sources) + " sources");
+  }
+  return std::vector<std::optional<double>>(each.begin(), each.end());
 }
 
 py::array_t<double> SignalsArray(const std::vector<std::vector<double>>& channels, int32_t mics) {
@@ -101,23 +110,23 @@ scenes::WallReflections WallsOf(const py::object& absorption) {
 py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
                    const py::sequence& sources, double snr, const std::string& signal,
                    uint32_t seed, const std::optional<std::vector<double>>& roomSides, double rt60,
-                   double distance, double diffuseSnr, bool bursts,
-                   const std::optional<std::vector<double>>& arrayPosition, double arrayYaw,
-                   const py::object& absorption, int32_t maxOrder) {
-  const scenes::SignalKind kind = SignalOf(signal);
+                   const py::object& distance, const py::object& height, double diffuseSnr,
+                   bool bursts, const std::optional<std::vector<double>>& arrayPosition,
+                   double arrayYaw, const py::object& absorption, int32_t maxOrder) {
   if (mics < 2 || mics > 500) throw py::value_error("mics must be 2..500");
   if (!(spacing > 0.0 && spacing <= 100.0))
     throw py::value_error("spacing must be in (0, 100] metres");
   if (rate < 1000 || rate > 768000) throw py::value_error("rate must be 1000..768000 Hz");
   if (!(seconds > 0.0 && seconds <= 3600.0)) throw py::value_error("seconds must be in (0, 3600]");
   if (sources.size() < 1 || sources.size() > 4) throw py::value_error("one to four sources");
+  const SourceSignal played = Checked([&] { return SourceSignalFor(signal, rate); });
   const auto room = Triple(roomSides, "room is (length, width, height) in metres");
   const auto position = Triple(arrayPosition, "array_position is (x, y, z) in metres");
   if (!room && (rt60 != 0.0 || position || arrayYaw != 0.0 || !absorption.is_none() ||
-                maxOrder != 200)) {
+                maxOrder != 200 || !height.is_none())) {
     throw py::value_error(
-        "rt60, absorption, array_position, array_yaw and max_order belong to a room: give "
-        "room=(length, width, height)");
+        "rt60, absorption, array_position, array_yaw, max_order and height belong to a room: "
+        "give room=(length, width, height)");
   }
   if (rt60 != 0.0 && !absorption.is_none())
     throw py::value_error("rt60 and absorption both set the walls: give one of them");
@@ -138,13 +147,17 @@ py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
     scene.maxOrder = maxOrder;
     if (!absorption.is_none()) scene.walls = WallsOf(absorption);
   }
-  for (const py::handle item : sources) {
-    const Angles a = AnglesOf(item);
+  const auto distances = PerSource(distance, sources.size(), "distance");
+  const auto heights = PerSource(height, sources.size(), "height");
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Angles a = AnglesOf(sources[i]);
     scenes::RoomSceneSource s;
     s.startDegrees = a.start;
     s.endDegrees = a.end;
-    s.distance = distance;
-    s.signal = kind;
+    s.distance = distances[i].value_or(s.distance);
+    s.height = heights[i];
+    s.signal = played.kind;
+    s.recording = played.recording;
     s.bursts = bursts;
     scene.sources.push_back(s);
   }
@@ -154,7 +167,7 @@ py::tuple Simulate(int32_t mics, double spacing, int32_t rate, double seconds,
   {
     py::gil_scoped_release unlocked;
     channels = scenes::RenderRoomScene(scene);
-    truth = TruthOf(scene, std::vector<std::string>(scene.sources.size(), signal));
+    truth = TruthOf(scene, std::vector<std::string>(scene.sources.size(), played.name));
   }
   return py::make_tuple(SignalsArray(channels, mics), TruthArrays(truth));
 }
@@ -166,19 +179,20 @@ void AddSimulate(py::module_& m) {
         py::arg("rate") = 48000, py::arg("seconds") = 4.0,
         py::arg("sources") = py::make_tuple(30.0), py::arg("snr") = 30.0,
         py::arg("signal") = "noise", py::arg("seed") = 1, py::arg("room") = py::none(),
-        py::arg("rt60") = 0.0, py::arg("distance") = 2.0,
-        py::arg("diffuse_snr") = std::numeric_limits<double>::infinity(),
-        py::arg("bursts") = false, py::arg("array_position") = py::none(),
-        py::arg("array_yaw") = 0.0, py::arg("absorption") = py::none(),
-        py::arg("max_order") = 200,
+        py::arg("rt60") = 0.0, py::arg("distance") = 2.0, py::arg("height") = py::none(),
+        py::arg("diffuse_snr") = std::numeric_limits<double>::infinity(), py::arg("bursts") = false,
+        py::arg("array_position") = py::none(), py::arg("array_yaw") = 0.0,
+        py::arg("absorption") = py::none(), py::arg("max_order") = 200,
         "simulate(mics=4, spacing=0.05, rate=48000, seconds=4.0, sources=(30,), snr=30.0,\n"
-        "         signal='noise', seed=1, room=None, rt60=0.0, distance=2.0,\n"
+        "         signal='noise', seed=1, room=None, rt60=0.0, distance=2.0, height=None,\n"
         "         diffuse_snr=inf, bursts=False, array_position=None, array_yaw=0.0,\n"
         "         absorption=None, max_order=200)\n"
         "    -> (signals, (times, degrees, active))\n\n"
         "A simulated recording of a uniform linear array, as `bearingscan simulate` makes it:\n"
         "signals shaped (mics, samples), float64, peak 0.5. sources: one to four, each degrees\n"
-        "(static) or (start, end) (a linear sweep). signal: 'noise', 'speech' or 'tone'.\n"
+        "(static) or (start, end) (a linear sweep). signal: 'noise', 'speech', 'tone', or the\n"
+        "path of a mono recording at `rate` Hz, which every source plays from its start, looped,\n"
+        "scaled to unit mean power.\n"
         "bursts: the sources talk in bursts of 0.8 to 2.5 s with pauses of 0.3 to 1.2 s.\n"
         "Without a room, far-field plane waves. With room=(length, width, height) in metres, a\n"
         "shoebox room by image sources: walls for the given rt60 (seconds), or absorbing the\n"
@@ -186,7 +200,9 @@ void AddSimulate(py::module_& m) {
         "reflections up to order max_order, the array's centre\n"
         "at array_position (x, y, z; default the room's centre at 1.3 m) with its axis\n"
         "array_yaw degrees from the room's length, each source `distance` metres from the\n"
-        "array's centre. diffuse_snr: diffuse noise in dB. The truth, every 10 ms, as the\n"
+        "array's centre and `height` metres above the floor (default the array's height); each\n"
+        "of the two is one number for every source or a sequence of one per source. diffuse_snr: "
+        "diffuse noise in dB. The truth, every 10 ms, as the\n"
         "truth file holds it: each source's direction at the array's centre, degrees shaped\n"
         "(steps, sources), and whether it is heard there, active (booleans, same shape).");
 }

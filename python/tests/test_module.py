@@ -77,6 +77,43 @@ def test_simulate_a_room_as_the_command_does(tmp_path, flags, settings):
         assert 0.3 < truth[2].mean() < 0.95  # pauses and talk both
 
 
+def test_simulate_places_each_source_as_the_command_does(tmp_path):
+    """A distance and a height per source, as --source ANGLE@DISTANCE,HEIGHT gives them."""
+    wav = tmp_path / "placed.wav"
+    command("simulate", "-o", wav, "--mics", 4, "--spacing", 0.05, "--rate", 16000, "--seconds", 2,
+            "--source", "20@1.5,0.9", "--source=-35@2.5,2.1", "--room", "6x5x3", "--rt60", 0.3,
+            "--seed", 4, "-q")
+    signals, truth = bearingscan.simulate(mics=4, spacing=0.05, rate=16000, seconds=2,
+                                          sources=[20, -35], room=(6, 5, 3), rt60=0.3, seed=4,
+                                          distance=(1.5, 2.5), height=(0.9, 2.1))
+    _, recorded = read_float_wav(wav)
+    assert np.array_equal(signals.astype(np.float32), recorded)
+    want = command_truth(wav)
+    assert np.allclose(truth[0], want[0]) and np.allclose(truth[1], want[1])
+    level, _ = bearingscan.simulate(mics=4, spacing=0.05, rate=16000, seconds=2, sources=[20, -35],
+                                    room=(6, 5, 3), rt60=0.3, seed=4, distance=(1.5, 2.5))
+    assert not np.allclose(level, signals)  # the heights moved the sources
+
+
+def test_simulate_plays_a_recording_as_the_command_does(tmp_path):
+    """signal= a mono recording: every source plays it, looped, as --signal FILE makes them."""
+    t = np.arange(8000) / 16000
+    write_float_wav(tmp_path / "voice.wav", 16000, [0.3 * np.sin(2 * np.pi * 440 * t) * (t < 0.3)])
+    wav = tmp_path / "played.wav"
+    command("simulate", "-o", wav, "--mics", 4, "--spacing", 0.05, "--rate", 16000, "--seconds", 2,
+            "--source", 30, "--signal", tmp_path / "voice.wav", "--seed", 2, "-q")
+    signals, truth = bearingscan.simulate(mics=4, spacing=0.05, rate=16000, seconds=2, sources=[30],
+                                          signal=str(tmp_path / "voice.wav"), seed=2)
+    _, recorded = read_float_wav(wav)
+    assert np.array_equal(signals.astype(np.float32), recorded)
+    assert np.allclose(truth[1], command_truth(wav)[1])
+    with pytest.raises(ValueError, match="signal .*voice.wav is at 16000 Hz, the scene at 48000 Hz \\(rate\\)"):
+        bearingscan.simulate(rate=48000, signal=str(tmp_path / "voice.wav"))
+    write_float_wav(tmp_path / "stereo.wav", 16000, np.zeros((2, 100)) + 0.1)
+    with pytest.raises(ValueError, match="has 2 channels; a mono recording is needed"):
+        bearingscan.simulate(rate=16000, signal=str(tmp_path / "stereo.wav"))
+
+
 @pytest.mark.parametrize("options", [
     dict(method="gcc"),
     dict(method="phat", layout="serial", buffer=1024),
@@ -284,7 +321,10 @@ def test_simulate_a_room():
 @pytest.mark.parametrize("arguments,message", [
     (dict(room=(6, 5)), "room is \\(length, width, height\\) in metres"),
     (dict(room=(0.5, 0.5, 0.5)), "outside the room"),
-    (dict(rt60=0.4), "rt60, absorption, array_position, array_yaw and max_order belong to a room"),
+    (dict(rt60=0.4), "rt60, absorption, array_position, array_yaw, max_order and height belong to a room"),
+    (dict(height=1.5), "belong to a room"),
+    (dict(room=(6, 5, 3), sources=[20, -35], height=(1.5,)), "height gives 1 values for 2 sources"),
+    (dict(room=(6, 5, 3), height=9.0), "height cannot be reached"),
     (dict(room=(6, 5, 3), rt60=0.4, absorption=0.5), "rt60 and absorption both set the walls"),
     (dict(room=(6, 5, 3), absorption=(0.5, 0.5)), "one share for every wall or six"),
     (dict(room=(6, 5, 3), absorption=0.0), "absorption lies in \\(0, 1\\]"),
@@ -292,7 +332,7 @@ def test_simulate_a_room():
     (dict(array_yaw=10), "belong to a room"),
     (dict(room=(6, 5, 3), array_position=(1, 1)), "array_position is \\(x, y, z\\)"),
     (dict(room=(6, 5, 3), array_position=(9, 1, 1)), "a microphone lies outside the room"),
-    (dict(signal="music"), "signal 'music' is not known"),
+    (dict(signal="music"), "signal music is not a signal \\(noise, speech, tone\\) nor a recording"),
     (dict(sources=[95]), "-90..90 degrees"),
 ])
 def test_bad_scenes_raise_clear_errors(arguments, message):

@@ -16,6 +16,7 @@
 #include "safe_output.h"
 #include "scene_renderer.h"
 #include "scene_truth.h"
+#include "source_signal.h"
 
 namespace bearingscan {
 namespace {
@@ -63,55 +64,6 @@ scenes::RoomSceneSource ParseSource(const std::string& text, bool inRoom) {
     if (place.size() == 2) source.height = place[1];
   }
   return source;
-}
-
-// A mono recording played as a source's signal, from its start and again when it ends, at unit
-// mean power.
-class RecordingStream : public scenes::SignalStream {
- public:
-  RecordingStream(const std::string& path, double gain) : path_(path), gain_(gain) {
-    reader_ = std::make_unique<AudioReader>(path_);
-  }
-  void Fill(double* out, size_t n) override {
-    size_t done = 0;
-    while (done < n) {
-      const size_t got = reader_->Read(n - done, buffer_);
-      if (got == 0) {
-        reader_ = std::make_unique<AudioReader>(path_);
-        continue;
-      }
-      for (size_t i = 0; i < got; ++i) out[done + i] = gain_ * buffer_[i];
-      done += got;
-    }
-  }
-
- private:
-  std::string path_;
-  double gain_;
-  std::unique_ptr<AudioReader> reader_;
-  std::vector<double> buffer_;
-};
-
-// Checks a --signal recording and returns the gain that gives it unit mean power.
-double RecordingGain(const std::string& path, int32_t rate) {
-  AudioReader reader(path);
-  if (reader.channels() != 1) {
-    throw UsageError("--signal " + path + " has " + std::to_string(reader.channels()) +
-                     " channels; a mono recording is needed");
-  }
-  if (reader.sampleRate() != rate) {
-    throw UsageError("--signal " + path + " is at " + std::to_string(reader.sampleRate()) +
-                     " Hz, the scene at " + std::to_string(rate) + " Hz (--rate)");
-  }
-  std::vector<double> chunk;
-  double energy = 0.0;
-  int64_t count = 0;
-  while (const size_t got = reader.Read(65536, chunk)) {
-    for (size_t i = 0; i < got; ++i) energy += chunk[i] * chunk[i];
-    count += static_cast<int64_t>(got);
-  }
-  if (!(energy > 0.0)) throw UsageError("--signal " + path + " is silent");
-  return 1.0 / std::sqrt(energy / static_cast<double>(count));
 }
 
 void CheckPlainValues(const SimulateRequest& r) {
@@ -183,31 +135,14 @@ Built BuildScene(const SimulateRequest& r) {
     scene.arrayYawDegrees = r.arrayYaw.value_or(0.0);
     if (r.maxOrder) scene.maxOrder = *r.maxOrder;
   }
-  std::function<std::unique_ptr<scenes::SignalStream>()> recording;
-  std::string signalName = r.signal;
-  scenes::SignalKind kind = scenes::SignalKind::Noise;
-  if (r.signal == "noise" || r.signal == "speech" || r.signal == "tone") {
-    kind = r.signal == "speech" ? scenes::SignalKind::Speech
-           : r.signal == "tone" ? scenes::SignalKind::Tone
-                                : scenes::SignalKind::Noise;
-  } else {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(r.signal, error)) {
-      throw UsageError("--signal " + r.signal +
-                       " is not a signal (noise, speech, tone) nor a recording that exists");
-    }
-    const double gain = RecordingGain(r.signal, r.rate);
-    const std::string path = r.signal;
-    recording = [path, gain] { return std::make_unique<RecordingStream>(path, gain); };
-    signalName = std::filesystem::path(r.signal).filename().string();
-  }
+  const SourceSignal signal = SourceSignalFor(r.signal, r.rate);
   for (const std::string& text : r.sources) {
     scenes::RoomSceneSource source = ParseSource(text, scene.room.has_value());
-    source.signal = kind;
-    source.recording = recording;
+    source.signal = signal.kind;
+    source.recording = signal.recording;
     source.bursts = r.bursts;
     scene.sources.push_back(source);
-    b.signals.push_back(signalName);
+    b.signals.push_back(signal.name);
   }
 
   if (const auto problem = scenes::CheckRoomScene(scene)) {
