@@ -59,7 +59,7 @@ inline void Radix4Groups(const double* x, double* y, int64_t points, int64_t ns,
 // y := one radix-4 pass of the self-sorting transform over x: for j < q = points / 4, with
 // k = j mod ns, the 4-point DFT of x[j + r q] w^(r k) goes to y[4 ns (j / ns) + k + r ns].
 template <bool kInverse>
-void Radix4Pass(const double* x, double* y, int64_t points, int64_t ns, const double* tw) {
+__attribute__((always_inline)) inline void Radix4Pass(const double* x, double* y, int64_t points, int64_t ns, const double* tw) {
   constexpr int kWide = Wide::kComplex;
   const int64_t q = points / 4;
   if (ns >= kWide) {
@@ -90,7 +90,7 @@ inline void Radix2Lanes(const double* x, double* y, int64_t j, int64_t q, const 
 
 // The last pass of odd orders, over sub-transforms of length ns = points / 2.
 template <bool kInverse>
-void Radix2Pass(const double* x, double* y, int64_t points, const double* tw) {
+__attribute__((always_inline)) inline void Radix2Pass(const double* x, double* y, int64_t points, const double* tw) {
   const int64_t q = points / 2;
   int64_t j = 0;
   for (; j + Wide::kComplex <= q; j += Wide::kComplex) Radix2Lanes<Wide, kInverse>(x, y, j, q, tw);
