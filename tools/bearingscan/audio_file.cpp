@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <utility>
 
 #include "command_errors.h"
+#include "wav_chunks.h"
 
 namespace bearingscan {
 
@@ -83,6 +86,24 @@ std::string MismatchText(const std::string& name, const std::vector<std::string>
   return name + " does not match its header (" + chosen + ")";
 }
 
+// How much of a file's start is looked at for damaged chunks before libsndfile opens it.
+constexpr size_t kHeadBytes = 65536;
+
+void RefuseDamagedListChunk(const std::string& name, std::string_view head, uint64_t totalSize) {
+  const std::string damage = DamagedListChunk(head, totalSize);
+  if (!damage.empty())
+    throw InputError("cannot read " + name + ": its header is damaged (" + damage + ")");
+}
+
+// The first bytes of a file, up to kHeadBytes.
+std::string FileHead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(kHeadBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return head;
+}
+
 // The first `count` bytes of a pipe, left in it for the reader: tee(2) copies them into a pipe
 // of our own. Fewer when the writer closes first; none when the descriptor is not a pipe.
 std::string PeekPipe(int fd, size_t count) {
@@ -142,10 +163,21 @@ int SpoolStandardInput() {
 // into a temporary file first. Returns the descriptor to read and whether it is such a copy.
 std::pair<int, bool> StandardInputToRead() {
   struct stat s {};
-  if (fstat(0, &s) == 0 && S_ISREG(s.st_mode)) return {0, false};
-  const std::string head = PeekPipe(0, 12);
-  if (head.size() == 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0)
+  if (fstat(0, &s) == 0 && S_ISREG(s.st_mode)) {
+    std::string head(kHeadBytes, '\0');
+    const ssize_t n = pread(0, head.data(), head.size(), 0);
+    head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    RefuseDamagedListChunk("standard input", head, static_cast<uint64_t>(s.st_size));
     return {0, false};
+  }
+  // A page: a pipe holds at least that much, so the writer can always get this far.
+  constexpr size_t kPeekBytes = 4096;
+  const std::string head = PeekPipe(0, kPeekBytes);
+  if (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0) {
+    RefuseDamagedListChunk("standard input", head,
+                           head.size() < kPeekBytes ? head.size() : kUnknownSize);
+    return {0, false};
+  }
   return {SpoolStandardInput(), true};
 }
 
@@ -167,6 +199,8 @@ AudioReader::AudioReader(const std::string& path)
       throw InputError("cannot read '" + path + "': no such file");
     if (std::filesystem::is_directory(path, error))
       throw InputError("cannot read '" + path + "': it is a directory");
+    RefuseDamagedListChunk("'" + path + "'", FileHead(path),
+                           std::filesystem::file_size(path, error));
     file_ = sf_open(path.c_str(), SFM_READ, &info);
     if (file_ == nullptr) {
       throw InputError("cannot read '" + path + "': " + sf_strerror(nullptr));

@@ -184,6 +184,21 @@ class AnalyzeOutcomes : public ::testing::Test {
     // The first half of a WAV file: its header still announces the whole.
     const std::string whole = ReadFile(f / "loud.wav");
     std::ofstream(f / "truncated.wav", std::ios::binary) << whole.substr(0, whole.size() / 2 + 3);
+    // LIST chunks ahead of the samples: one whole, one whose part runs past the list, and the
+    // 46-byte file whose LIST runs past its end (libsndfile's header parser never returns on it).
+    const auto withList = [&whole](const std::string& list) {
+      std::string file = whole.substr(0, 12) + list + whole.substr(12);
+      const uint32_t riffSize = static_cast<uint32_t>(file.size() - 8);
+      for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<char>(riffSize >> (8 * i) & 0xff);
+      return file;
+    };
+    using std::string_literals::operator""s;
+    std::ofstream(f / "list.wav", std::ios::binary)
+        << withList("LIST\x12\0\0\0INFOICMT\x05\0\0\0hello\0"s);
+    std::ofstream(f / "list-overrun.wav", std::ios::binary)
+        << withList("LIST\x10\0\0\0INFOICMT\x64\0\0\0tail"s);
+    std::ofstream(f / "list-past-end.wav", std::ios::binary)
+        << "RIFF\x40\x08\0\0WAVELIST\x94\0\0\0INMT\x09\0\0\0\0\xff\0peetions in\xe6\xff\xff\xff"s;
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -294,6 +309,24 @@ TEST_F(AnalyzeOutcomes, EachCase) {
          EXPECT_TRUE(o.out.empty());
          EXPECT_FALSE(FileExists(f / "strict.csv"));
        }},
+      {"a whole LIST chunk ahead of the samples is read past",
+       {"list.wav"},
+       0,
+       {"blocks analysed"},
+       [](const Outcome& o, const ScratchFolder&) {
+         EXPECT_EQ(o.err.find("damaged"), std::string::npos) << o.err;
+       }},
+      {"a LIST chunk whose part runs past the list is refused before libsndfile parses it",
+       {"list-overrun.wav"},
+       1,
+       {"cannot read 'list-overrun.wav': its header is damaged (the LIST chunk at byte 12 holds "
+        "a part at byte 24 that runs past the list's end)"},
+       nullptr},
+      {"a LIST chunk that runs past the file's end is refused (libsndfile would never return)",
+       {"list-past-end.wav"},
+       1,
+       {"its header is damaged (the LIST chunk at byte 12 runs past the end of the file)"},
+       nullptr},
       {"NaN samples are counted",
        {"some-nan.wav"},
        0,
