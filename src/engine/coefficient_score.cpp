@@ -73,7 +73,7 @@ void UpdateAndAddNormalisedDeterminants(double* const* smoothed, const double* c
   for (int32_t l = 0; l < count; l += lanes) {
     const int32_t n = count - l < lanes ? count - l : lanes;
     // rho = D R D has pivots d_i / R[i][i]; a microphone without power has a unit row.
-    double det[LagLanes(2)];
+    double det[kMostLagLanes];
     const uint32_t positive = kernel.updateAndFactor(smoothed + l, aligned + l, n, m, smoothing,
                                                      true, 0.0, nullptr, nullptr, det);
     for (int32_t b = 0; b < n; ++b)

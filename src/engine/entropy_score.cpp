@@ -38,7 +38,10 @@ class LogProduct {
       product_ = 1.0;
     }
   }
-  double Log() const { return logPart_ + dsp::Log(product_); }
+  double Log() const { return LogWith(dsp::Log(product_)); }
+  // Log() given the logarithm of Remainder(), which may be taken with others.
+  double Remainder() const { return product_; }
+  double LogWith(double logRemainder) const { return logPart_ + logRemainder; }
 
  private:
   double product_ = 1.0;
@@ -68,34 +71,55 @@ void SolveForRowSums(const double* const* w, Order<kFixed> order, double* const*
   }
 }
 
-// The terms after the factorisation, for one candidate: false when the sample gives nothing.
-bool EntropyTerms(const double* aligned, const double* rowSums, int32_t m, double logDet,
-                  const EntropyModel& model, double* logQuadratic, double* logBessel,
-                  double* value) {
-  // Energy of the aligned samples weighted by the row sums of the inverse covariance.
+// Energy of the aligned samples weighted by the row sums of the inverse covariance.
+double WeightedEnergy(const double* aligned, const double* rowSums, int32_t m) {
   double q = 0.0;
   for (int32_t i = 0; i < m; ++i) q += aligned[i] * aligned[i] * rowSums[i];
-  // A covariance so near singular that its inverse overflowed gives no usable sample.
-  if (!std::isfinite(q)) return false;
+  return q;
+}
 
+// The Bessel factor K of an energy q > 0, given ln(q / 2) (it also gives ln(s / 2) =
+// ln(q / 2) / 2 for the small-argument Bessel forms); K e^logScale is its value.
+double BesselFactor(double q, double logHalfQ, const EntropyModel& model, double* logScale) {
+  *logScale = 0.0;
+  return BesselKnScaled(model.order < 0 ? -model.order : model.order, std::sqrt(2.0 * q),
+                        0.5 * logHalfQ, logScale);
+}
+
+// The value of a sample of finite energy q, with the states advanced where their terms are
+// defined; logHalfQ, k, logK and logScale matter only where q > 0 (and the last two where k > 0).
+double AdvanceStates(double q, double logHalfQ, double k, double logK, double logScale,
+                     double logDet, const EntropyModel& model, double* logQuadratic,
+                     double* logBessel) {
   const double lambda = model.smoothing;
   double lq = q;
   double lk = 0.0;
   if (q > 0.0) {
-    // ln(q / 2) as a difference, so that a q near the smallest double does not round to 0; it
-    // also gives ln(s / 2) = ln(q / 2) / 2 for the small-argument Bessel forms.
-    const double logHalfQ = dsp::Log(q) - kLogTwo;
-    double logScale = 0.0;
-    const double k = BesselKnScaled(model.order < 0 ? -model.order : model.order,
-                                    std::sqrt(2.0 * q), 0.5 * logHalfQ, &logScale);
     if (k > 0.0) {
-      lk = (1.0 - lambda) * (dsp::Log(k) + logScale) + lambda * *logBessel;
+      lk = (1.0 - lambda) * (logK + logScale) + lambda * *logBessel;
       *logBessel = lk;
     }
     lq = (1.0 - lambda) * logHalfQ + lambda * *logQuadratic;
     *logQuadratic = lq;
   }
-  *value = 0.5 * (model.logConstant + logDet) - 0.5 * model.order * lq - lk;
+  return 0.5 * (model.logConstant + logDet) - 0.5 * model.order * lq - lk;
+}
+
+// The terms after the factorisation, for one candidate: false when the sample gives nothing.
+bool EntropyTerms(const double* aligned, const double* rowSums, int32_t m, double logDet,
+                  const EntropyModel& model, double* logQuadratic, double* logBessel,
+                  double* value) {
+  const double q = WeightedEnergy(aligned, rowSums, m);
+  // A covariance so near singular that its inverse overflowed gives no usable sample.
+  if (!std::isfinite(q)) return false;
+  double logHalfQ = 0.0, k = 0.0, logK = 0.0, logScale = 0.0;
+  if (q > 0.0) {
+    // ln(q / 2) as a difference, so that a q near the smallest double does not round to 0.
+    logHalfQ = dsp::Log(q) - kLogTwo;
+    k = BesselFactor(q, logHalfQ, model, &logScale);
+    if (k > 0.0) logK = dsp::Log(k);
+  }
+  *value = AdvanceStates(q, logHalfQ, k, logK, logScale, logDet, model, logQuadratic, logBessel);
   return true;
 }
 
@@ -178,26 +202,60 @@ void UpdateAndAddEntropyScores(double* const* smoothed, double* const* scratch, 
                                double* logBessel, double scale, double* score,
                                const LagKernel& kernel) {
   const int32_t lanes = LagLanes(m);
-  for (int32_t l = 0; l < count; l += lanes) {
-    const int32_t n = count - l < lanes ? count - l : lanes;
-    double pivots[kMaxLagPivots];
-    double* rowSums[LagLanes(2)];
-    for (int32_t b = 0; b < n; ++b) rowSums[b] = scratch[l + b] + m;
-    const uint32_t positive =
-        kernel.updateAndFactor(smoothed + l, scratch + l, n, m, model.smoothing, false,
-                               kRelativePivotFloor, pivots, rowSums, nullptr);
-    for (int32_t b = 0; b < n; ++b) {
-      if (((positive >> b) & 1u) == 0) continue;
-      LogProduct det;
-      for (int32_t i = 0; i < m; ++i) det.Multiply(pivots[b * m + i]);
-      // A determinant that rounds to 0 counts as not positive, as the determinant itself would.
-      const double logDet = det.Log();
-      if (logDet < kLogSmallestDouble) continue;
-      double value = 0.0;
-      if (EntropyTerms(scratch[l + b], rowSums[b], m, logDet, model, &logQuadratic[l + b],
-                       &logBessel[l + b], &value)) {
-        score[l + b] += scale * value;
+  // The logarithms of a round of candidates are taken together, in two passes: those of the
+  // determinants and the energies, then those of the Bessel factors, which need the energies'
+  // logarithms; a round of several groups of lanes gives the vector logarithms independent
+  // work to overlap.
+  constexpr int32_t kRound = 16;
+  for (int32_t first = 0; first < count; first += kRound) {
+    const int32_t n = count - first < kRound ? count - first : kRound;
+    double* const* cell = scratch + first;
+    bool given[kRound];
+    double q[kRound], logDet[kRound];
+    double arguments[2 * kRound], logs[2 * kRound];
+    LogProduct det[kRound];
+    for (int32_t g = 0; g < n; g += lanes) {
+      const int32_t width = n - g < lanes ? n - g : lanes;
+      double pivots[kMaxLagPivots];
+      double* rowSums[kMostLagLanes];
+      for (int32_t b = 0; b < width; ++b) rowSums[b] = cell[g + b] + m;
+      const uint32_t positive = kernel.updateAndFactor(
+          smoothed + first + g, cell + g, width, m, model.smoothing, false, kRelativePivotFloor,
+          pivots, rowSums, nullptr);
+      for (int32_t b = 0; b < width; ++b) {
+        given[g + b] = ((positive >> b) & 1u) != 0;
+        q[g + b] = 0.0;
+        if (!given[g + b]) continue;
+        for (int32_t i = 0; i < m; ++i) det[g + b].Multiply(pivots[b * m + i]);
+        q[g + b] = WeightedEnergy(cell[g + b], rowSums[b], m);
       }
+    }
+    for (int32_t c = 0; c < n; ++c) {
+      arguments[c] = det[c].Remainder();
+      arguments[n + c] = q[c] > 0.0 && std::isfinite(q[c]) ? q[c] : 1.0;
+    }
+    kernel.logarithms(arguments, 2 * n, logs);
+    double logHalfQ[kRound], k[kRound], logScale[kRound];
+    for (int32_t c = 0; c < n; ++c) {
+      // A determinant that rounds to 0 counts as not positive, as the determinant itself would;
+      // a covariance so near singular that its inverse overflowed gives no usable sample.
+      logDet[c] = det[c].LogWith(logs[c]);
+      given[c] = given[c] && !(logDet[c] < kLogSmallestDouble) && std::isfinite(q[c]);
+      k[c] = 0.0;
+      logHalfQ[c] = 0.0;
+      logScale[c] = 0.0;
+      if (given[c] && q[c] > 0.0) {
+        logHalfQ[c] = logs[n + c] - kLogTwo;
+        k[c] = BesselFactor(q[c], logHalfQ[c], model, &logScale[c]);
+      }
+      arguments[c] = k[c] > 0.0 ? k[c] : 1.0;
+    }
+    kernel.logarithms(arguments, n, logs);
+    for (int32_t c = 0; c < n; ++c) {
+      if (!given[c]) continue;
+      const int32_t l = first + c;
+      score[l] += scale * AdvanceStates(q[c], logHalfQ[c], k[c], logs[c], logScale[c], logDet[c],
+                                        model, &logQuadratic[l], &logBessel[l]);
     }
   }
 }

@@ -22,6 +22,8 @@ struct LagKernel {
                               int32_t count, int32_t m, double smoothing, bool unitSilentRows,
                               double relativeFloor, double* pivots, double* const* rowSums,
                               double* determinants);
+  // result[i] = dsp::Log(x[i]) for i < count, with the same bits, several lanes at a time.
+  void (*logarithms)(const double* x, int32_t count, double* result);
 };
 
 enum LagKernelId : int32_t {
@@ -38,6 +40,7 @@ enum LagKernelId : int32_t {
 constexpr int32_t LagLanes(int32_t m) {
   return m == 2 || m == 3 || m == 4 || m == 8 || m == 16 ? 8 : m == 32 ? 4 : 0;
 }
+constexpr int32_t kMostLagLanes = 8;
 constexpr int32_t kMaxLagPivots = 128;  // lanes x m at most
 
 // The kernel for an instruction set, or null when this build lacks it or the processor cannot

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/lag_kernel.h"
+#include "engine/lane_logarithms.h"
 
 namespace BS_LAG_KERNEL_NAMESPACE {
 namespace {
@@ -247,6 +248,6 @@ uint32_t UpdateAndFactor(double* const* smoothed, const double* const* aligned, 
 }  // namespace
 
 extern const LagKernel kLagKernel;
-const LagKernel kLagKernel{UpdateAndFactor};
+const LagKernel kLagKernel{UpdateAndFactor, LaneLogarithms};
 
 }  // namespace BS_LAG_KERNEL_NAMESPACE
