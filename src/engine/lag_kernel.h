@@ -34,14 +34,15 @@ enum LagKernelId : int32_t {
   LagKernelCount = 4,
 };
 
-// How many lags one call of factor takes at order m: 8 up to order 16, 4 at 32, 0 for the
+// How many lags one call of factor takes at order m: 16 up to order 16 (two or more vectors,
+// whose dependence chains through the pivots' reciprocals then overlap), 4 at 32, 0 for the
 // orders without a lane path (the caller factors those with FactorLdlBatch). The tile of
 // lanes x m x m values lives on the stack, at most 32 KiB.
 constexpr int32_t LagLanes(int32_t m) {
-  return m == 2 || m == 3 || m == 4 || m == 8 || m == 16 ? 8 : m == 32 ? 4 : 0;
+  return m == 2 || m == 3 || m == 4 || m == 8 || m == 16 ? 16 : m == 32 ? 4 : 0;
 }
-constexpr int32_t kMostLagLanes = 8;
-constexpr int32_t kMaxLagPivots = 128;  // lanes x m at most
+constexpr int32_t kMostLagLanes = 16;
+constexpr int32_t kMaxLagPivots = 256;  // lanes x m at most
 
 // The kernel for an instruction set, or null when this build lacks it or the processor cannot
 // run it (the same sets the transforms have).

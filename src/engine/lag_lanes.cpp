@@ -44,6 +44,10 @@ struct LaneVectors<8> {
   typedef double Doubles __attribute__((vector_size(64)));
   typedef int64_t Masks __attribute__((vector_size(64)));
 };
+// The lanes of a tile are taken in vectors of at most 8, the widest the instruction sets have;
+// wider ones would leave their selects to scalar code.
+template <int32_t kLanes>
+constexpr int32_t kChunk = kLanes < 8 ? kLanes : 8;
 
 // The pivot test and the reciprocal of row i for every lane: pivots[b] receives the pivot (1
 // where it fails), failed[b] is set where it fails. Written with the compiler's vector type,
@@ -97,7 +101,10 @@ uint32_t Factor(double (*t)[kLanes], double relativeFloor, double (*pivots)[kLan
       default: break;
     }
     for (; j < kM; j += 4) ReduceColumns<kLanes, kM, 4>(t, i, j);
-    TakePivots<kLanes>(t[i * kM + i], entered, relativeFloor, pivots[i], failed);
+    for (int32_t c = 0; c < kLanes; c += kChunk<kLanes>) {
+      TakePivots<kChunk<kLanes>>(t[i * kM + i] + c, entered + c, relativeFloor, pivots[i] + c,
+                                 failed + c);
+    }
   }
   uint32_t positive = 0;
   for (int32_t b = 0; b < kLanes; ++b) positive |= failed[b] == 0 ? 1u << b : 0u;
@@ -135,16 +142,18 @@ void NormalisedDeterminants(const double (*p)[kLanes], const double (*s)[kLanes]
     det[b] = v;
   }
 #else
-  using Doubles = typename LaneVectors<kLanes>::Doubles;
-  Doubles v;
-  for (int32_t b = 0; b < kLanes; ++b) v[b] = 1.0;
-  for (int32_t i = 0; i < kM; ++i) {
-    Doubles pivot, diagonal;
-    std::memcpy(&pivot, p[i], sizeof pivot);
-    std::memcpy(&diagonal, s[i], sizeof diagonal);
-    v *= diagonal == 0.0 ? pivot : pivot / diagonal;
+  using Doubles = typename LaneVectors<kChunk<kLanes>>::Doubles;
+  for (int32_t c = 0; c < kLanes; c += kChunk<kLanes>) {
+    Doubles v;
+    for (int32_t b = 0; b < kChunk<kLanes>; ++b) v[b] = 1.0;
+    for (int32_t i = 0; i < kM; ++i) {
+      Doubles pivot, diagonal;
+      std::memcpy(&pivot, p[i] + c, sizeof pivot);
+      std::memcpy(&diagonal, s[i] + c, sizeof diagonal);
+      v *= diagonal == 0.0 ? pivot : pivot / diagonal;
+    }
+    std::memcpy(det + c, &v, sizeof v);
   }
-  std::memcpy(det, &v, sizeof v);
 #endif
 }
 
@@ -152,10 +161,25 @@ void NormalisedDeterminants(const double (*p)[kLanes], const double (*s)[kLanes]
 // tile; with unitSilentRows, then the rows and columns of microphones without power replaced
 // by the identity's (as the coefficient step does to its copy), after diagonal[i][b] has
 // received the updated diagonal.
+#if !BS_LAG_SCALAR
+// The values p[b][e] of the lanes as one vector, assembled in registers: a tile element
+// written lane by lane through memory would make its next vector load wait for the stores.
+template <int32_t kLanes>
+inline void Assemble(const double* const* p, int32_t e, typename LaneVectors<kLanes>::Doubles* v) {
+  if constexpr (kLanes == 4) {
+    *v = typename LaneVectors<kLanes>::Doubles{p[0][e], p[1][e], p[2][e], p[3][e]};
+  } else {
+    *v = typename LaneVectors<kLanes>::Doubles{p[0][e], p[1][e], p[2][e], p[3][e],
+                                               p[4][e], p[5][e], p[6][e], p[7][e]};
+  }
+}
+#endif
+
 template <int32_t kLanes, int32_t kM>
 void UpdateIntoTile(double* const* smoothed, const double* const* aligned, int32_t count,
                     double smoothing, bool unitSilentRows, double (*t)[kLanes],
                     double (*diagonal)[kLanes]) {
+#if BS_LAG_SCALAR
   for (int32_t b = 0; b < count; ++b) {
     const double* x = aligned[b];
     double* r = smoothed[b];
@@ -173,6 +197,34 @@ void UpdateIntoTile(double* const* smoothed, const double* const* aligned, int32
       for (int32_t b = count; b < kLanes; ++b) t[i * kM + j][b] = t[i * kM + j][0];
     }
   }
+#else
+  // The same update with the lanes in a vector; the lanes past count repeat the first
+  // candidate, so that they compute on ordinary numbers, and their results go nowhere.
+  constexpr int32_t kWidth = kChunk<kLanes>;
+  using Doubles = typename LaneVectors<kWidth>::Doubles;
+  const double* x[kLanes];
+  const double* r[kLanes];
+  double* out[kLanes];
+  double sink[kM * kM];
+  for (int32_t b = 0; b < kLanes; ++b) {
+    x[b] = aligned[b < count ? b : 0];
+    r[b] = smoothed[b < count ? b : 0];
+    out[b] = b < count ? smoothed[b] : sink;
+  }
+  for (int32_t c = 0; c < kLanes; c += kWidth) {
+    Doubles samples[kM];
+    for (int32_t i = 0; i < kM; ++i) Assemble<kWidth>(x + c, i, &samples[i]);
+    for (int32_t i = 0; i < kM; ++i) {
+      for (int32_t j = i; j < kM; ++j) {
+        Doubles old;
+        Assemble<kWidth>(r + c, i * kM + j, &old);
+        const Doubles value = samples[i] * samples[j] + smoothing * old;
+        std::memcpy(t[i * kM + j] + c, &value, sizeof value);
+        for (int32_t b = 0; b < kWidth; ++b) out[c + b][i * kM + j] = value[b];
+      }
+    }
+  }
+#endif
   for (int32_t i = 0; i < kM; ++i) {
     for (int32_t b = 0; b < kLanes; ++b) diagonal[i][b] = t[i * kM + i][b];
   }
