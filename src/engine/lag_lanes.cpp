@@ -173,6 +173,92 @@ inline void Assemble(const double* const* p, int32_t e, typename LaneVectors<kLa
                                                p[4][e], p[5][e], p[6][e], p[7][e]};
   }
 }
+
+// The update of kWidth lanes element by element, each assembled from the lanes' matrices.
+template <int32_t kLanes, int32_t kM, int32_t kWidth>
+void UpdateAssembled(const double* const* x, const double* const* r, double* const* out,
+                     double smoothing, double (*t)[kLanes], int32_t c) {
+  using Doubles = typename LaneVectors<kWidth>::Doubles;
+  Doubles samples[kM];
+  for (int32_t i = 0; i < kM; ++i) Assemble<kWidth>(x, i, &samples[i]);
+  for (int32_t i = 0; i < kM; ++i) {
+    for (int32_t j = i; j < kM; ++j) {
+      Doubles old;
+      Assemble<kWidth>(r, i * kM + j, &old);
+      const Doubles value = samples[i] * samples[j] + smoothing * old;
+      std::memcpy(t[i * kM + j] + c, &value, sizeof value);
+      for (int32_t b = 0; b < kWidth; ++b) out[b][i * kM + j] = value[b];
+    }
+  }
+}
+
+// Transposes kWidth x kWidth values in place: v[a][b] becomes v[b][a]. Pure data movement, in
+// two (4 wide) or three (8 wide) rounds of two-input shuffles.
+template <int32_t kWidth>
+inline void Transpose(typename LaneVectors<kWidth>::Doubles* v) {
+  using Doubles = typename LaneVectors<kWidth>::Doubles;
+  using Masks = typename LaneVectors<kWidth>::Masks;
+  Doubles u[kWidth];
+  if constexpr (kWidth == 4) {
+    const Masks even{0, 4, 2, 6}, odd{1, 5, 3, 7}, low{0, 1, 4, 5}, high{2, 3, 6, 7};
+    for (int32_t a = 0; a < 4; a += 2) {
+      u[a] = __builtin_shuffle(v[a], v[a + 1], even);
+      u[a + 1] = __builtin_shuffle(v[a], v[a + 1], odd);
+    }
+    for (int32_t a = 0; a < 2; ++a) {
+      v[a] = __builtin_shuffle(u[a], u[a + 2], low);
+      v[a + 2] = __builtin_shuffle(u[a], u[a + 2], high);
+    }
+  } else {
+    const Masks even{0, 8, 2, 10, 4, 12, 6, 14}, odd{1, 9, 3, 11, 5, 13, 7, 15};
+    const Masks pairsLow{0, 1, 8, 9, 4, 5, 12, 13}, pairsHigh{2, 3, 10, 11, 6, 7, 14, 15};
+    const Masks halvesLow{0, 1, 2, 3, 8, 9, 10, 11}, halvesHigh{4, 5, 6, 7, 12, 13, 14, 15};
+    for (int32_t a = 0; a < 8; a += 2) {
+      u[a] = __builtin_shuffle(v[a], v[a + 1], even);
+      u[a + 1] = __builtin_shuffle(v[a], v[a + 1], odd);
+    }
+    for (int32_t a = 0; a < 8; a += 4) {
+      for (int32_t k = 0; k < 2; ++k) {
+        v[a + k] = __builtin_shuffle(u[a + k], u[a + k + 2], pairsLow);
+        v[a + k + 2] = __builtin_shuffle(u[a + k], u[a + k + 2], pairsHigh);
+      }
+    }
+    for (int32_t a = 0; a < 4; ++a) {
+      u[a] = __builtin_shuffle(v[a], v[a + 4], halvesLow);
+      u[a + 4] = __builtin_shuffle(v[a], v[a + 4], halvesHigh);
+    }
+    for (int32_t a = 0; a < 8; ++a) v[a] = u[a];
+  }
+}
+
+// The update of kWidth lanes whose order is a multiple of kWidth, in square blocks: kWidth rows
+// of the lanes' own matrices are loaded as they lie in memory and transposed in registers into
+// tile elements, and the results transposed back and stored as rows. The block on the diagonal
+// also covers elements below it, whose stored values it writes back unchanged (the tile
+// receives them too; the factorisation overwrites them before it reads them).
+template <int32_t kLanes, int32_t kM, int32_t kWidth>
+void UpdateBlocks(const double* const* x, const double* const* r, double* const* out,
+                  double smoothing, double (*t)[kLanes], int32_t c) {
+  using Doubles = typename LaneVectors<kWidth>::Doubles;
+  Doubles samples[kM];
+  for (int32_t i = 0; i < kM; i += kWidth) {
+    for (int32_t b = 0; b < kWidth; ++b) std::memcpy(&samples[i + b], x[b] + i, sizeof(Doubles));
+    Transpose<kWidth>(samples + i);
+  }
+  for (int32_t i = 0; i < kM; ++i) {
+    for (int32_t jb = i - i % kWidth; jb < kM; jb += kWidth) {
+      Doubles old[kWidth], value[kWidth];
+      for (int32_t b = 0; b < kWidth; ++b) std::memcpy(&old[b], r[b] + i * kM + jb, sizeof(Doubles));
+      Transpose<kWidth>(old);
+      for (int32_t k = 0; k < kWidth; ++k) {
+        value[k] = jb + k < i ? old[k] : samples[i] * samples[jb + k] + smoothing * old[k];
+        std::memcpy(t[i * kM + jb + k] + c, &value[k], sizeof(Doubles));
+      }
+      Transpose<kWidth>(value);
+      for (int32_t b = 0; b < kWidth; ++b) std::memcpy(out[b] + i * kM + jb, &value[b], sizeof(Doubles));
+    }
+  }
+}
 #endif
 
 template <int32_t kLanes, int32_t kM>
@@ -201,7 +287,6 @@ void UpdateIntoTile(double* const* smoothed, const double* const* aligned, int32
   // The same update with the lanes in a vector; the lanes past count repeat the first
   // candidate, so that they compute on ordinary numbers, and their results go nowhere.
   constexpr int32_t kWidth = kChunk<kLanes>;
-  using Doubles = typename LaneVectors<kWidth>::Doubles;
   const double* x[kLanes];
   const double* r[kLanes];
   double* out[kLanes];
@@ -211,17 +296,13 @@ void UpdateIntoTile(double* const* smoothed, const double* const* aligned, int32
     r[b] = smoothed[b < count ? b : 0];
     out[b] = b < count ? smoothed[b] : sink;
   }
-  for (int32_t c = 0; c < kLanes; c += kWidth) {
-    Doubles samples[kM];
-    for (int32_t i = 0; i < kM; ++i) Assemble<kWidth>(x + c, i, &samples[i]);
-    for (int32_t i = 0; i < kM; ++i) {
-      for (int32_t j = i; j < kM; ++j) {
-        Doubles old;
-        Assemble<kWidth>(r + c, i * kM + j, &old);
-        const Doubles value = samples[i] * samples[j] + smoothing * old;
-        std::memcpy(t[i * kM + j] + c, &value, sizeof value);
-        for (int32_t b = 0; b < kWidth; ++b) out[c + b][i * kM + j] = value[b];
-      }
+  // The last lanes first: those past count read the first candidate's matrix before it is
+  // updated.
+  for (int32_t c = kLanes - kWidth; c >= 0; c -= kWidth) {
+    if constexpr (kM % kWidth == 0) {
+      UpdateBlocks<kLanes, kM, kWidth>(x + c, r + c, out + c, smoothing, t, c);
+    } else {
+      UpdateAssembled<kLanes, kM, kWidth>(x + c, r + c, out + c, smoothing, t, c);
     }
   }
 #endif

@@ -371,6 +371,12 @@ TEST(MatrixScores, EveryLagKernelGivesTheGenericBits) {
         const int32_t count = LagLanes(m) - 1;
         SideBySideCase c = SideBySideCandidates(m, count > 6 ? count : 6);
         c.smoothed.resize(count), c.samples.resize(count);
+        // Values below the diagonal, which the update reads nowhere and must leave as they are.
+        for (int32_t l = 0; l < count; ++l) {
+          for (int32_t a = 1; a < m; ++a) {
+            for (int32_t b = 0; b < a; ++b) c.smoothed[l][a * m + b] = 7.5 + l + a;
+          }
+        }
         std::vector<Vector> other = c.smoothed, rows(count, Vector(m)), otherRows = rows;
         std::vector<double*> smoothedP = Pointers(c.smoothed), otherP = Pointers(other);
         std::vector<double*> samplesP = Pointers(c.samples);
