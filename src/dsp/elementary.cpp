@@ -4,18 +4,16 @@
 #include <cmath>
 #include <limits>
 
+#include "dsp/elementary_series.h"
+
 namespace dsp {
 
 namespace {
 
+using series::kInverseLn2;
+
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// ln 2 in two parts: the first with its low 32 bits zero, so that k * kLn2High is exact for
-// every exponent k of a double.
-constexpr double kLn2High = 6.93147180369123816490e-01;
-constexpr double kLn2Low = 1.90821492927058770002e-10;
-constexpr double kInverseLn2 = 1.44269504088896338700e+00;
 
 // pi / 2 in three parts of 33 bits each, so that k times each of the first two is exact for
 // |k| < 2^20; and pi, pi / 2 and pi / 4 rounded, with the remainders of pi and pi / 2.
@@ -29,25 +27,6 @@ constexpr double kHalfPi = 1.57079632679489655800e+00;
 constexpr double kHalfPiLow = 6.12323399573676588613e-17;
 constexpr double kQuarterPi = 7.85398163397448278999e-01;
 
-// 1 / n! for n = 0 .. 13, the Taylor series of e^r.
-constexpr double kExpTerms[] = {1.0,
-                                1.0,
-                                1.0 / 2.0,
-                                1.0 / 6.0,
-                                1.0 / 24.0,
-                                1.0 / 120.0,
-                                1.0 / 720.0,
-                                1.0 / 5040.0,
-                                1.0 / 40320.0,
-                                1.0 / 362880.0,
-                                1.0 / 3628800.0,
-                                1.0 / 39916800.0,
-                                1.0 / 479001600.0,
-                                1.0 / 6227020800.0};
-// 2 / (2k + 1) for k = 1 .. 11, the series of 2 atanh(s) / s - 2 in powers of s^2.
-constexpr double kLogTerms[] = {2.0 / 3.0,  2.0 / 5.0,  2.0 / 7.0,  2.0 / 9.0,
-                                2.0 / 11.0, 2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0,
-                                2.0 / 19.0, 2.0 / 21.0, 2.0 / 23.0};
 // 1 / (2k + 1) for k = 1 .. 12, the alternating series of (t - atan t) / t^3 in powers of t^2.
 constexpr double kAtanTerms[] = {1.0 / 3.0,  1.0 / 5.0,  1.0 / 7.0,  1.0 / 9.0,
                                  1.0 / 11.0, 1.0 / 13.0, 1.0 / 15.0, 1.0 / 17.0,
@@ -160,15 +139,11 @@ double AtanUnit(double t) {
 
 double Exp(double x) {
   if (IsNaN(x)) return x;
-  if (x > 709.782712893384) return kInfinity;
-  if (x < -745.1332191019412) return 0.0;
-  // x = k ln 2 + r, |r| <= ln 2 / 2; the Taylor series of e^r to r^13 / 13!.
+  if (x > series::kExpOverflow) return kInfinity;
+  if (x < series::kExpUnderflow) return 0.0;
+  // x = k ln 2 + r, |r| <= ln 2 / 2.
   const int64_t k = Nearest(x * kInverseLn2);
-  const double kd = static_cast<double>(k);
-  const double r = (x - kd * kLn2High) - kd * kLn2Low;
-  double p = kExpTerms[13];
-  for (int n = 12; n >= 0; --n) p = kExpTerms[n] + r * p;
-  return Scale(p, static_cast<int32_t>(k));
+  return Scale(series::ExpOfRemainder(x, static_cast<double>(k)), static_cast<int32_t>(k));
 }
 
 double Log(double x) {
@@ -188,17 +163,7 @@ double Log(double x) {
     m *= 0.5;
     ++e;
   }
-  const double f = m - 1.0;
-  // ln(1 + f) = 2 atanh(s) with s = f / (2 + f) = f - f^2 / 2 + s (f^2 / 2 + R), where
-  // R = sum over k >= 1 of 2 s^(2k) / (2k + 1).
-  const double s = f / (2.0 + f);
-  const double z = s * s;
-  double r = kLogTerms[10];
-  for (int k = 9; k >= 0; --k) r = kLogTerms[k] + z * r;
-  r *= z;
-  const double halfSquare = 0.5 * f * f;
-  const double ed = static_cast<double>(e);
-  return ed * kLn2High - ((halfSquare - (s * (halfSquare + r) + ed * kLn2Low)) - f);
+  return series::LogOfReduced(m - 1.0, static_cast<double>(e));
 }
 
 double Sin(double x) {

@@ -17,4 +17,9 @@ double Asin(double x);             // NaN outside -1..1
 // base^exponent for a whole exponent, correctly rounded but in the rarest cases.
 double PowInteger(double base, int64_t exponent);
 
+// y[i] := Exp(x[i]) (Log(x[i])) for i < count, the same bits, several elements per instruction
+// where the processor has vector instructions. y may be x.
+void ExpArray(const double* x, double* y, int32_t count);
+void LogArray(const double* x, double* y, int32_t count);
+
 }  // namespace dsp

@@ -1,12 +1,15 @@
-// Which kernels this build contains, which the processor runs, and the widest of them.
+// Which kernels this build contains, which the processor runs, and the widest of them; with
+// each transform kernel the element-wise kernel compiled beside it.
+#include "dsp/elementwise_kernel.h"
 #include "dsp/fft_kernel.h"
 #include "dsp/fft_setup.h"
 
 namespace dsp {
 
-#define BS_DECLARE_KERNEL(space)  \
-  namespace space {               \
-  extern const FftKernel kKernel; \
+#define BS_DECLARE_KERNEL(space)                   \
+  namespace space {                                \
+  extern const FftKernel kKernel;                  \
+  extern const ElementwiseKernel kElementwiseKernel; \
   }
 BS_DECLARE_KERNEL(fft_generic)
 #ifdef BS_FFT_KERNEL_SSE2
@@ -39,25 +42,30 @@ bool ProcessorRuns(FftKernelId id) {
 #endif
 }
 
-const FftKernel* Built(FftKernelId id) {
+struct BuiltKernels {
+  const FftKernel* transform;
+  const ElementwiseKernel* elementwise;
+};
+
+BuiltKernels Built(FftKernelId id) {
   switch (id) {
-    case FftKernelGeneric: return &fft_generic::kKernel;
+    case FftKernelGeneric: return {&fft_generic::kKernel, &fft_generic::kElementwiseKernel};
 #ifdef BS_FFT_KERNEL_SSE2
-    case FftKernelSse2: return &fft_sse2::kKernel;
+    case FftKernelSse2: return {&fft_sse2::kKernel, &fft_sse2::kElementwiseKernel};
 #endif
 #ifdef BS_FFT_KERNEL_AVX2
-    case FftKernelAvx2: return &fft_avx2::kKernel;
+    case FftKernelAvx2: return {&fft_avx2::kKernel, &fft_avx2::kElementwiseKernel};
 #endif
 #ifdef BS_FFT_KERNEL_AVX512
-    case FftKernelAvx512: return &fft_avx512::kKernel;
+    case FftKernelAvx512: return {&fft_avx512::kKernel, &fft_avx512::kElementwiseKernel};
 #endif
-    default: return nullptr;
+    default: return {nullptr, nullptr};
   }
 }
 
 FftKernelId IdOf(const FftKernel* kernel) {
   for (int32_t id = 0; id < FftKernelCount; ++id) {
-    if (Built(static_cast<FftKernelId>(id)) == kernel) return static_cast<FftKernelId>(id);
+    if (Built(static_cast<FftKernelId>(id)).transform == kernel) return static_cast<FftKernelId>(id);
   }
   return FftKernelGeneric;
 }
@@ -82,8 +90,16 @@ const char* FftKernelName(FftKernelId id) {
 }
 
 const FftKernel* FftKernelFor(FftKernelId id) {
-  const FftKernel* kernel = Built(id);
+  const FftKernel* kernel = Built(id).transform;
   return kernel != nullptr && ProcessorRuns(id) ? kernel : nullptr;
+}
+
+const ElementwiseKernel* ElementwiseKernelFor(FftKernelId id) {
+  return FftKernelFor(id) != nullptr ? Built(id).elementwise : nullptr;
+}
+
+const ElementwiseKernel& WidestElementwiseKernel() {
+  return *ElementwiseKernelFor(WidestFftKernel());
 }
 
 FftKernelId WidestFftKernel() {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "dsp/elementwise_kernel.h"
+
 namespace dsp {
 
 namespace {
@@ -195,6 +197,28 @@ Status SpectrumMulConjugate(const double* src, double* srcDst, int32_t len) {
     srcDst[2 * k - 1] = sr * dr + si * di;
     srcDst[2 * k] = si * dr - sr * di;
   }
+  return StatusOk;
+}
+
+Status SpectrumCrossProduct(const double* a, const double* b, double* dst, int32_t len) {
+  if (a == nullptr || b == nullptr || dst == nullptr) return StatusNullPointer;
+  if (len < 1) return StatusBadLength;
+  dst[0] = a[0] * b[0];
+  const int32_t bins = (len - 1) / 2;
+  if (len % 2 == 0) dst[len - 1] = b[len - 1] * a[len - 1];
+  if (bins > 0) WidestElementwiseKernel().mulConjugate(a + 1, b + 1, dst + 1, bins);
+  return StatusOk;
+}
+
+Status ComplexMagnitude(const Complex* src, double* dst, int32_t len) {
+  if (const Status s = CheckTwo(src, dst, len); s != StatusOk) return s;
+  WidestElementwiseKernel().magnitude(reinterpret_cast<const double*>(src), dst, len);
+  return StatusOk;
+}
+
+Status ComplexUnitMagnitude(Complex* srcDst, int32_t len) {
+  if (const Status s = CheckOne(srcDst, len); s != StatusOk) return s;
+  WidestElementwiseKernel().unitMagnitude(reinterpret_cast<double*>(srcDst), len);
   return StatusOk;
 }
 

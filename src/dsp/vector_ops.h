@@ -1,4 +1,5 @@
-// Element-wise, reduction, search and sorting operations over arrays of doubles and Complex.
+// Element-wise, reduction, search and sorting operations over arrays of doubles and Complex; the
+// last three run as vector code where the processor has it (elementwise_kernel.h).
 // Each checks its pointers and length in the order given, returns the first failing status and
 // then writes nothing. Lengths count elements. A source and a destination of the same type may
 // be the same array. None allocates.
@@ -45,5 +46,12 @@ Status ComplexSubInPlace(const Complex* src, Complex* srcDst, int32_t len);
 // srcDst := src * conj(srcDst) bin by bin over two packed real spectra of len values: DC at 0,
 // bins k at (2k-1, 2k), and for an even len the Nyquist value at len-1.
 Status SpectrumMulConjugate(const double* src, double* srcDst, int32_t len);
+// dst := a * conj(b) bin by bin over packed real spectra, by the operations of
+// SpectrumMulConjugate(a, b); dst apart from a and b. Checks: a pointer null -8, len < 1 -6.
+Status SpectrumCrossProduct(const double* a, const double* b, double* dst, int32_t len);
+// dst = |src| = sqrt(re^2 + im^2).
+Status ComplexMagnitude(const Complex* src, double* dst, int32_t len);
+// srcDst /= |srcDst|, both parts divided by the magnitude; a zero value stays 0.
+Status ComplexUnitMagnitude(Complex* srcDst, int32_t len);
 
 }  // namespace dsp

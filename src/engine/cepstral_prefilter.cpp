@@ -20,33 +20,41 @@ void Copy(const double* src, double* dst, int32_t n) {
 }
 
 // logs := the packed spectrum whose bins are the logarithms of the magnitudes of spectrum's
-// (imaginary parts 0). False when a bin is zero, whose logarithm does not exist.
-bool LogMagnitudes(const double* spectrum, double* logs, int32_t n) {
-  const double first = std::fabs(spectrum[0]);
-  const double last = std::fabs(spectrum[n - 1]);
-  if (first == 0.0 || last == 0.0) return false;
-  logs[0] = dsp::Log(first);
-  for (int32_t k = 1; k < n / 2; ++k) {
-    const double re = spectrum[2 * k - 1];
-    const double im = spectrum[2 * k];
-    const double m = std::sqrt(re * re + im * im);
-    if (m == 0.0) return false;
-    logs[2 * k - 1] = dsp::Log(m);
+// (imaginary parts 0), the magnitudes gathered into `bins` (n / 2 + 1 values) so that their
+// logarithms run as vector code. False when a bin is zero, whose logarithm does not exist.
+bool LogMagnitudes(const double* spectrum, double* logs, double* bins, int32_t n) {
+  const int32_t half = n / 2;
+  bins[0] = std::fabs(spectrum[0]);
+  if (half > 1)
+    dsp::ComplexMagnitude(reinterpret_cast<const dsp::Complex*>(spectrum + 1), bins + 1, half - 1);
+  bins[half] = std::fabs(spectrum[n - 1]);
+  bool zero = false;
+  for (int32_t k = 0; k <= half; ++k) zero |= bins[k] == 0.0;
+  if (zero) return false;
+  dsp::LogArray(bins, bins, half + 1);
+  logs[0] = bins[0];
+  for (int32_t k = 1; k < half; ++k) {
+    logs[2 * k - 1] = bins[k];
     logs[2 * k] = 0.0;
   }
-  logs[n - 1] = dsp::Log(last);
+  logs[n - 1] = bins[half];
   return true;
 }
 
-// spectrum's bin k times exp(-gains' bin k), gains holding a real spectrum in the packed form.
-void ScaleByExpOfMinus(const double* gains, double* spectrum, int32_t n) {
-  spectrum[0] *= dsp::Exp(-gains[0]);
-  for (int32_t k = 1; k < n / 2; ++k) {
-    const double g = dsp::Exp(-gains[2 * k - 1]);
-    spectrum[2 * k - 1] *= g;
-    spectrum[2 * k] *= g;
+// spectrum's bin k times exp(-gains' bin k), gains holding a real spectrum in the packed form;
+// the factors are formed in `bins` (n / 2 + 1 values).
+void ScaleByExpOfMinus(const double* gains, double* spectrum, double* bins, int32_t n) {
+  const int32_t half = n / 2;
+  bins[0] = -gains[0];
+  for (int32_t k = 1; k < half; ++k) bins[k] = -gains[2 * k - 1];
+  bins[half] = -gains[n - 1];
+  dsp::ExpArray(bins, bins, half + 1);
+  spectrum[0] *= bins[0];
+  for (int32_t k = 1; k < half; ++k) {
+    spectrum[2 * k - 1] *= bins[k];
+    spectrum[2 * k] *= bins[k];
   }
-  spectrum[n - 1] *= dsp::Exp(-gains[n - 1]);
+  spectrum[n - 1] *= bins[half];
 }
 
 }  // namespace
@@ -60,7 +68,9 @@ void FilterBlockCepstrally(double* x, double* average, int32_t n, double factor,
                            const CepstralWork& w) {
   double* work = w.scratch;
   double* cepstrum = w.cepstrum;
-  double* spectrum = reinterpret_cast<double*>(w.spectrum);  // its first n of 2 n doubles
+  // The first n of its 2 n doubles hold the spectrum, the others the bins' magnitudes and gains.
+  double* spectrum = reinterpret_cast<double*>(w.spectrum);
+  double* bins = spectrum + n;
 
   // The spectrum of the exponentially weighted block, whose weighting pulls the zeros inside
   // the unit circle, its sign normalised so that DC is not negative.
@@ -69,7 +79,7 @@ void FilterBlockCepstrally(double* x, double* average, int32_t n, double factor,
   if (spectrum[0] < 0.0) dsp::VecScaleInPlace(-1.0, spectrum, n);
 
   // A zero bin has no logarithm; such a block passes unfiltered and leaves the average as it is.
-  if (!LogMagnitudes(spectrum, work, n)) return;
+  if (!LogMagnitudes(spectrum, work, bins, n)) return;
   dsp::RealFftInverseInPlace(work, w.realSetup, w.realWork);
   // Circular mirror e[t] = r[t] + r[(n - t) mod n]: twice r, and even to the last bit, so that
   // its spectrum is real and subtracting it changes log magnitudes only.
@@ -86,7 +96,7 @@ void FilterBlockCepstrally(double* x, double* average, int32_t n, double factor,
 
   // Each bin divided by exp of the average's spectrum, then back to the block.
   dsp::RealFftForwardInPlace(work, w.realSetup, w.realWork);
-  ScaleByExpOfMinus(work, spectrum, n);
+  ScaleByExpOfMinus(work, spectrum, bins, n);
   dsp::RealFftInverseInPlace(spectrum, w.realSetup, w.realWork);
   dsp::VecMultiply(w.windowInverse, spectrum, work, n);
 
