@@ -38,8 +38,7 @@ void DivideComplexBins(double* g, int32_t n, Divisor divisor) {
 }  // namespace
 
 void CrossSpectrum(const double* xa, const double* xb, double* g, int32_t n) {
-  for (int32_t k = 0; k < n; ++k) g[k] = xb[k];
-  dsp::SpectrumMulConjugate(xa, g, n);
+  dsp::SpectrumCrossProduct(xa, xb, g, n);
 }
 
 void AverageCrossSpectrum(double* g, double* average, int32_t n, double s) {
@@ -75,9 +74,7 @@ void WeightByCoherence(double* g, const double* autoA, const double* autoB, int3
 
 void WeightByPhase(double* g, int32_t n) {
   g[0] = 1.0;
-  DivideComplexBins(g, n, [g](int32_t k) {
-    return std::sqrt(g[2 * k - 1] * g[2 * k - 1] + g[2 * k] * g[2 * k]);
-  });
+  if (n / 2 > 1) dsp::ComplexUnitMagnitude(reinterpret_cast<dsp::Complex*>(g + 1), n / 2 - 1);
   g[n - 1] = 1.0;
 }
 
