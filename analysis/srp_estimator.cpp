@@ -9,22 +9,9 @@
 #include "config/settings.h"
 #include "dsp/fft.h"
 #include "dsp/vector_ops.h"
-#include "engine/activity_detector.h"
 
 namespace analysis {
 namespace {
-
-// The activity detector works at the plug-in's 16-bit integer scale, with its reference level
-// and adaptation constants, so that srp and the plug-in call the same blocks active.
-constexpr double kDetectorScale = 32768.0;
-constexpr double kDetectorReferenceLevel = 1024.0;
-
-void StartDetector(ProcessingState& p, int32_t blockLength) {
-  p.noiseEnergySmoothing = 0.75;
-  p.activityRatio = 4.0;
-  p.noiseEnergy = 2.0 * kDetectorReferenceLevel * kDetectorReferenceLevel * blockLength;
-  p.noiseEnergyFloor = p.noiseEnergy / 64.0;
-}
 
 void Zero(std::vector<double>& v) { std::fill(v.begin(), v.end(), 0.0); }
 
@@ -132,8 +119,6 @@ void SrpEstimator::Reset() {
   subFramesAveraged_ = 0;
   subFramesSinceMap_ = 0;
   peakCount_ = 0;
-  activity_ = ProcessingState{};
-  StartDetector(activity_, settings_.blockLength);
 }
 
 bool SrpEstimator::ProcessBlock(const double* samples, int64_t frameStride, int64_t channelStride) {
@@ -155,7 +140,7 @@ bool SrpEstimator::ProcessBlock(const double* samples, int64_t frameStride, int6
       }
     }
   }
-  const bool active = ClassifyBlock(activity_, energy * kDetectorScale * kDetectorScale) && finite;
+  const bool active = finite && energy > kSrpSilentMeanSquare * n;
 
   // Each microphone's history holds the previous hop in its first half and gathers the new
   // one in its second; a full second half completes a sub-frame.

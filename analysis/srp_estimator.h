@@ -3,9 +3,9 @@
 // of a uniform linear array, streaming block by block.
 //
 // The incoming samples are cut into Hann-windowed sub-frames of about 32 ms at half overlap,
-// across block boundaries; each sub-frame is transformed once per microphone. In blocks that
-// the plug-in's activity detector calls active, every pair's cross-spectrum X_a conj(X_b) over
-// the band is averaged exponentially (time constant in seconds of active sound). After each
+// across block boundaries; each sub-frame is transformed once per microphone. In every block
+// that holds sound (see kSrpSilentMeanSquare), every pair's cross-spectrum X_a conj(X_b) over the band is averaged
+// exponentially (time constant in seconds of active sound). After each
 // active block the averaged spectra are phase-transformed, weighted (for one source) by the
 // pair's length, summed over pairs of the same baseline, and steered over the grid; the source is
 // the highest local maximum of that map. With two or more sources the map is the product of the
@@ -26,13 +26,18 @@
 
 #include "analysis/srp_settings.h"
 #include "analysis/srp_steering.h"
-#include "config/processing_state.h"
 
 namespace dsp {
 struct RealFftSetup;
 }
 
 namespace analysis {
+
+// A block whose microphone 0 has a mean square of at most one step of 16-bit audio squared is
+// silence; every louder one is averaged. The plug-in's activity detector is not used: it follows
+// the level of a steady or reverberant background (two talkers, a noisy room) and can leave a
+// whole scene without an active block.
+inline constexpr double kSrpSilentMeanSquare = 1.0 / (32768.0 * 32768.0);
 
 // Farthest the highest sub-band's maximum may lie from a peak of the map and still place it.
 inline constexpr double kSrpRefineDegrees = 20.0;
@@ -92,7 +97,6 @@ class SrpEstimator {
   dsp::RealFftSetup* fft_ = nullptr;
   std::vector<uint8_t> fftWork_;  // the transform's work area, empty when it needs none
   SteeringTable steering_;
-  ProcessingState activity_{};
 
   std::vector<double> window_;           // Hann, frameLength
   std::vector<double> history_;          // per microphone the last frameLength samples

@@ -217,6 +217,12 @@ std::string LowChangeAdvice(const AnalyzeRequest& r, const Analysis& a, const In
   if (!IsSrp(r) && a.settings.smoothing == 0.0)
     return "--smoothing 0 keeps the first direction forever";
   if (!(input.rms > 0.0)) return "the recording is silent";
+  // srp takes every block with sound as active, so only a near-silent recording stays still.
+  if (IsSrp(r)) {
+    return "srp takes a block as silence when its mean square is at most one step of 16-bit "
+           "audio's (" + LevelText(std::sqrt(analysis::kSrpSilentMeanSquare)) +
+           "): raise the level with --gain, or try another --band or --block";
+  }
   const int64_t blocks = static_cast<int64_t>(a.frames.size());
   const int32_t blockLength = a.settings.blockLength;
   const double gain = std::pow(10.0, r.gainDb / 20.0);
@@ -225,7 +231,6 @@ std::string LowChangeAdvice(const AnalyzeRequest& r, const Analysis& a, const In
                                  std::to_string(blocks) + " blocks as active";
   // Blocks were active but most of them left the directions as they were: no gain changes that.
   if (active >= 3 && a.changedBlocks * 2 < active) {
-    if (IsSrp(r)) return tookActive + ", so --gain would not help: try another --band or --block";
     return tookActive + ", so --gain would not help: the plug-in held its directions (it keeps " +
            "them while its last three estimates spread over more than " +
            FormatDouble(kOutlierSpread) + " degrees, as echoes in a reverberant room make " +
@@ -240,7 +245,7 @@ std::string LowChangeAdvice(const AnalyzeRequest& r, const Analysis& a, const In
   std::vector<int> gains;
   if (aimed > r.gainDb && aimed <= headroom) gains.push_back(aimed);
   for (int g = static_cast<int>(std::floor(r.gainDb)) + 1; g <= headroom; ++g) gains.push_back(g);
-  const std::string other = IsSrp(r) ? "another --band" : "another --block";
+  const std::string other = "another --block";
   for (const int g : gains) {
     const int64_t activeThen =
         ActiveBlocks(input.blockEnergies, blockLength, std::pow(10.0, g / 20.0));
