@@ -100,6 +100,9 @@ SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
     for (int32_t g = 0; g < l.gridPoints; ++g)
       gridSines_[g] = std::sin(GridDirection(g) * std::numbers::pi / 180.0);
     residual_.resize(l.gridPoints);
+    lengthRe_.resize(baseRe_.size());
+    lengthIm_.resize(baseIm_.size());
+    for (auto& sub : lengthMaps_) sub.resize(l.gridPoints);
   }
   Reset();
 }
@@ -272,6 +275,25 @@ void SrpEstimator::UpdateMap() {
   SteerBaselines(steering_, baseRe_.data(), baseIm_.data(), m - 1, layout_.subBandEnd, 3,
                  accRe_.data(), accIm_.data(), maps);
 
+  // The top sub-band map that places each source (see below): for one source the map's own,
+  // for several that of the pairs weighted by their length, whose narrower lobes keep a
+  // source's direct sound apart from its reflections; the grating lobes of the long pairs do
+  // no harm this close to a source.
+  const double* placing = subMaps_[2].data();
+  if (settings_.sources >= 2) {
+    for (int32_t d = 1; d < m; ++d) {
+      const size_t at = static_cast<size_t>(d - 1) * bins;
+      for (int32_t k = 0; k < bins; ++k) {
+        lengthRe_[at + k] = d * baseRe_[at + k];
+        lengthIm_[at + k] = d * baseIm_[at + k];
+      }
+    }
+    double* lengthMaps[3] = {lengthMaps_[0].data(), lengthMaps_[1].data(), lengthMaps_[2].data()};
+    SteerBaselines(steering_, lengthRe_.data(), lengthIm_.data(), m - 1, layout_.subBandEnd, 3,
+                   accRe_.data(), accIm_.data(), lengthMaps);
+    placing = lengthMaps_[2].data();
+  }
+
   if (settings_.sources == 1) {
     const double scale = 1.0 / (pairWeight_ * bins);
     for (int32_t g = 0; g < points; ++g)
@@ -293,7 +315,7 @@ void SrpEstimator::UpdateMap() {
   }
   // The highest sub-band has the narrowest lobes: each peak moves to its maximum nearby, which
   // undoes the pull of the broad low-band lobe on the product and of reflections on the sum.
-  RefinePeaks(subMaps_[2].data(), points, settings_.gridDegrees, kSrpRefineDegrees,
+  RefinePeaks(placing, points, settings_.gridDegrees, kSrpRefineDegrees,
               settings_.minSeparationDegrees, peaks_, peakCount_);
   // A horizontal linear array hears the floor and ceiling reflections of a source nearer
   // broadside than the source; in a room they can outweigh its direct sound in the sum. A

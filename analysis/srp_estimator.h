@@ -108,6 +108,9 @@ class SrpEstimator {
   std::vector<double> baseRe_, baseIm_;  // per baseline the phase-transformed sum
   std::vector<double> accRe_, accIm_;    // steering work
   std::vector<double> subMaps_[3];
+  // For several sources: the baseline spectra weighted by their length and their sub-band maps,
+  // whose top one places each source found.
+  std::vector<double> lengthRe_, lengthIm_, lengthMaps_[3];
   std::vector<double> map_;
   std::vector<int32_t> peakScratch_;
   // For several sources: each sub-band's single plane-wave pattern against the difference of
