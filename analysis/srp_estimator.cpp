@@ -69,6 +69,8 @@ SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
 
   steering_ = MakeSteeringTable(l.gridPoints, settings.gridDegrees, l.firstBin, l.bins,
                                 settings.sampleRate, l.frameLength, settings.spacing);
+  loudness_.resize(static_cast<size_t>(
+      std::max(1.0, std::ceil(kSrpActiveSeconds * settings.sampleRate / settings.blockLength))));
   window_.resize(l.frameLength);
   for (int32_t i = 0; i < l.frameLength; ++i)
     window_[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / l.frameLength);
@@ -119,6 +121,8 @@ void SrpEstimator::Reset() {
   Zero(avgRe_);
   Zero(avgIm_);
   Zero(map_);
+  loudnessNext_ = 0;
+  loudnessCount_ = 0;
   subFramesAveraged_ = 0;
   subFramesSinceMap_ = 0;
   peakCount_ = 0;
@@ -143,7 +147,7 @@ bool SrpEstimator::ProcessBlock(const double* samples, int64_t frameStride, int6
       }
     }
   }
-  const bool active = finite && energy > kSrpSilentMeanSquare * n;
+  const bool active = finite && IsActive(energy);
 
   // Each microphone's history holds the previous hop in its first half and gathers the new
   // one in its second; a full second half completes a sub-frame.
@@ -175,6 +179,15 @@ bool SrpEstimator::ProcessBlock(const double* samples, int64_t frameStride, int6
 
   if (active && subFramesSinceMap_ > 0) UpdateMap();
   return active;
+}
+
+bool SrpEstimator::IsActive(double energy) {
+  loudness_[loudnessNext_] = energy;
+  loudnessNext_ = (loudnessNext_ + 1) % static_cast<int32_t>(loudness_.size());
+  loudnessCount_ = std::min(loudnessCount_ + 1, static_cast<int32_t>(loudness_.size()));
+  const double loudest = *std::max_element(loudness_.begin(), loudness_.begin() + loudnessCount_);
+  return energy > kSrpSilentMeanSquare * settings_.blockLength &&
+         energy >= loudest * std::pow(10.0, -kSrpActiveRangeDb / 10.0);
 }
 
 void SrpEstimator::TakeSubFrame() {

@@ -3,8 +3,8 @@
 // of a uniform linear array, streaming block by block.
 //
 // The incoming samples are cut into Hann-windowed sub-frames of about 32 ms at half overlap,
-// across block boundaries; each sub-frame is transformed once per microphone. In every block
-// that holds sound (see kSrpSilentMeanSquare), every pair's cross-spectrum X_a conj(X_b) over the band is averaged
+// across block boundaries; each sub-frame is transformed once per microphone. In every active
+// block (see kSrpActiveRangeDb), every pair's cross-spectrum X_a conj(X_b) over the band is averaged
 // exponentially (time constant in seconds of active sound). After each
 // active block the averaged spectra are phase-transformed, weighted (for one source) by the
 // pair's length, summed over pairs of the same baseline, and steered over the grid; the source is
@@ -33,11 +33,16 @@ struct RealFftSetup;
 
 namespace analysis {
 
-// A block whose microphone 0 has a mean square of at most one step of 16-bit audio squared is
-// silence; every louder one is averaged. The plug-in's activity detector is not used: it follows
-// the level of a steady or reverberant background (two talkers, a noisy room) and can leave a
-// whole scene without an active block.
+// srp's own activity decision, on microphone 0's block energy: a block is active when it lies
+// within kSrpActiveRangeDb of the loudest block of the last kSrpActiveSeconds and is not silence
+// (a mean square of at most one step of 16-bit audio squared). The plug-in's activity detector
+// is not used: it follows the level of a steady or reverberant background (two talkers, a
+// noisy room) and can leave a whole scene without an active block. Measured from the loud end,
+// the decision holds at any level, skips pauses and the late reverberation 10 dB down, whose
+// directions are the room's rather than the source's, and keeps the averages through them.
 inline constexpr double kSrpSilentMeanSquare = 1.0 / (32768.0 * 32768.0);
+inline constexpr double kSrpActiveRangeDb = 10.0;
+inline constexpr double kSrpActiveSeconds = 2.0;
 
 // Farthest the highest sub-band's maximum may lie from a peak of the map and still place it.
 inline constexpr double kSrpRefineDegrees = 20.0;
@@ -84,6 +89,7 @@ class SrpEstimator {
   const SrpLayout& layout() const { return layout_; }
 
  private:
+  bool IsActive(double energy);  // of microphone 0's block, finite
   void TakeSubFrame();
   void AverageSubFrame();
   void UpdateMap();
@@ -97,6 +103,9 @@ class SrpEstimator {
   dsp::RealFftSetup* fft_ = nullptr;
   std::vector<uint8_t> fftWork_;  // the transform's work area, empty when it needs none
   SteeringTable steering_;
+  std::vector<double> loudness_;  // microphone 0's block energies of the last kSrpActiveSeconds
+  int32_t loudnessNext_ = 0;      // where the next goes, a ring
+  int32_t loudnessCount_ = 0;
 
   std::vector<double> window_;           // Hann, frameLength
   std::vector<double> history_;          // per microphone the last frameLength samples

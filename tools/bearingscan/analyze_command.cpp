@@ -217,11 +217,14 @@ std::string LowChangeAdvice(const AnalyzeRequest& r, const Analysis& a, const In
   if (!IsSrp(r) && a.settings.smoothing == 0.0)
     return "--smoothing 0 keeps the first direction forever";
   if (!(input.rms > 0.0)) return "the recording is silent";
-  // srp takes every block with sound as active, so only a near-silent recording stays still.
+  // srp's activity is relative to the loudest recent block, so only a near-silent recording
+  // keeps it still.
   if (IsSrp(r)) {
     return "srp takes a block as silence when its mean square is at most one step of 16-bit "
            "audio's (" + LevelText(std::sqrt(analysis::kSrpSilentMeanSquare)) +
-           "): raise the level with --gain, or try another --band or --block";
+           "), and otherwise as active within " + FormatDouble(analysis::kSrpActiveRangeDb) +
+           " dB of the loudest block of the last " + FormatDouble(analysis::kSrpActiveSeconds) +
+           " s: raise the level with --gain, or try another --band or --block";
   }
   const int64_t blocks = static_cast<int64_t>(a.frames.size());
   const int32_t blockLength = a.settings.blockLength;
