@@ -71,6 +71,14 @@ void SolveForRowSums(const double* const* w, Order<kFixed> order, double* const*
   }
 }
 
+// logs[i] = dsp::Log(arguments[i]) for i < count, the arguments padded with ones to a whole
+// number of vectors of any width (up to 8), so that none is left to the scalar function.
+void TakeLogarithms(double* arguments, int32_t count, double* logs) {
+  const int32_t padded = (count + 7) / 8 * 8;
+  for (int32_t i = count; i < padded; ++i) arguments[i] = 1.0;
+  dsp::LogArray(arguments, logs, padded);
+}
+
 // Energy of the aligned samples weighted by the row sums of the inverse covariance.
 double WeightedEnergy(const double* aligned, const double* rowSums, int32_t m) {
   double q = 0.0;
@@ -202,10 +210,9 @@ void UpdateAndAddEntropyScores(double* const* smoothed, double* const* scratch, 
                                double* logBessel, double scale, double* score,
                                const LagKernel& kernel) {
   const int32_t lanes = LagLanes(m);
-  // The logarithms of a round of candidates are taken together, in two passes: those of the
-  // determinants and the energies, then those of the Bessel factors, which need the energies'
-  // logarithms; a round of several groups of lanes gives the vector logarithms independent
-  // work to overlap.
+  // The logarithms of a round of candidates are taken together as vector code, in two passes:
+  // those of the determinants and the energies, then those of the Bessel factors, which need
+  // the energies' logarithms.
   constexpr int32_t kRound = 16;
   for (int32_t first = 0; first < count; first += kRound) {
     const int32_t n = count - first < kRound ? count - first : kRound;
@@ -234,7 +241,7 @@ void UpdateAndAddEntropyScores(double* const* smoothed, double* const* scratch, 
       arguments[c] = det[c].Remainder();
       arguments[n + c] = q[c] > 0.0 && std::isfinite(q[c]) ? q[c] : 1.0;
     }
-    kernel.logarithms(arguments, 2 * n, logs);
+    TakeLogarithms(arguments, 2 * n, logs);
     double logHalfQ[kRound], k[kRound], logScale[kRound];
     for (int32_t c = 0; c < n; ++c) {
       // A determinant that rounds to 0 counts as not positive, as the determinant itself would;
@@ -250,7 +257,7 @@ void UpdateAndAddEntropyScores(double* const* smoothed, double* const* scratch, 
       }
       arguments[c] = k[c] > 0.0 ? k[c] : 1.0;
     }
-    kernel.logarithms(arguments, n, logs);
+    TakeLogarithms(arguments, n, logs);
     for (int32_t c = 0; c < n; ++c) {
       if (!given[c]) continue;
       const int32_t l = first + c;

@@ -22,8 +22,6 @@ struct LagKernel {
                               int32_t count, int32_t m, double smoothing, bool unitSilentRows,
                               double relativeFloor, double* pivots, double* const* rowSums,
                               double* determinants);
-  // result[i] = dsp::Log(x[i]) for i < count, with the same bits, several lanes at a time.
-  void (*logarithms)(const double* x, int32_t count, double* result);
 };
 
 enum LagKernelId : int32_t {

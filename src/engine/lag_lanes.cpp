@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "engine/lag_kernel.h"
-#include "engine/lane_logarithms.h"
 
 namespace BS_LAG_KERNEL_NAMESPACE {
 namespace {
@@ -381,6 +380,6 @@ uint32_t UpdateAndFactor(double* const* smoothed, const double* const* aligned, 
 }  // namespace
 
 extern const LagKernel kLagKernel;
-const LagKernel kLagKernel{UpdateAndFactor, LaneLogarithms};
+const LagKernel kLagKernel{UpdateAndFactor};
 
 }  // namespace BS_LAG_KERNEL_NAMESPACE

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "config/geometry.h"
-#include "dsp/elementary.h"
 #include "engine/coefficient_score.h"
 #include "engine/entropy_score.h"
 #include "engine/lag_kernel.h"
@@ -403,41 +402,6 @@ TEST(MatrixScores, EveryLagKernelGivesTheGenericBits) {
           }
           EXPECT_EQ(otherRows[l], rows[l]) << id << " " << m << " " << l;
           EXPECT_EQ(otherDet[l], det[l]) << id << " " << m << " " << l;
-        }
-      }
-    }
-  }
-}
-
-TEST(MatrixScores, EveryLagKernelTakesTheLogarithmsOfTheScalarFunction) {
-  // Ordinary arguments over the whole range, both sides of the reduction's sqrt(2) and of 1,
-  // and those off the vector path (subnormal, zero, negative, infinite, NaN) among them.
-  std::mt19937 gen{11};
-  std::uniform_real_distribution<double> exponent(-1020.0, 1020.0);
-  Vector x;
-  for (int i = 0; i < 400; ++i) x.push_back(std::pow(2.0, exponent(gen)));
-  const double inf = std::numeric_limits<double>::infinity();
-  for (double v : {1.0, 0.5, 2.0, 1.4142135623730951, std::nextafter(1.4142135623730951, 2.0),
-                   0.7071067811865476, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0),
-                   std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
-                   std::numeric_limits<double>::denorm_min(), 3e-310, 0.0, -0.0, -1.0, inf,
-                   -inf, std::numeric_limits<double>::quiet_NaN(), 5833.0, 2e-12})
-    x.push_back(v);
-  for (int32_t id = 0; id < LagKernelCount; ++id) {
-    const LagKernel* kernel = LagKernelFor(static_cast<LagKernelId>(id));
-    if (kernel == nullptr) continue;
-    // Every count up to a few vectors, so that each ragged end is taken.
-    for (int32_t count : {1, 3, 7, 8, 9, 15, 16, 17, static_cast<int32_t>(x.size())}) {
-      for (size_t start = 0; start + count <= x.size(); start += 37) {
-        Vector result(count);
-        kernel->logarithms(x.data() + start, count, result.data());
-        for (int32_t i = 0; i < count; ++i) {
-          const double expected = dsp::Log(x[start + i]);
-          if (std::isnan(expected)) {
-            EXPECT_TRUE(std::isnan(result[i])) << id << " " << x[start + i];
-          } else {
-            EXPECT_EQ(result[i], expected) << id << " " << x[start + i];
-          }
         }
       }
     }
