@@ -10,6 +10,7 @@
 #include "engine/cross_correlation.h"
 #include "engine/direction_postfilter.h"
 #include "engine/method_dispatch.h"
+#include "engine/value_checks.h"
 #include "storage/storage_groups.h"
 
 namespace {
@@ -52,19 +53,6 @@ void GatherBlock(EffectState& e, QVPin** inputs, int32_t g) {
   }
 }
 
-// Ors, into the sign bit of the result, whether any value is NaN or infinite: exactly those
-// have every exponent bit set, so one more in the exponent field carries into the sign bit.
-// Integer steps without an early exit let the loop run as vector code.
-uint64_t NonFiniteFlag(const double* x, int32_t count) {
-  constexpr uint64_t kExponentMask = 0x7FF0000000000000ULL;
-  constexpr uint64_t kExponentOne = 0x0010000000000000ULL;
-  uint64_t flag = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    flag |= (std::bit_cast<uint64_t>(x[i]) & kExponentMask) + kExponentOne;
-  }
-  return flag >> 63;
-}
-
 // True when every microphone the block would read holds finite samples only. A NaN or an
 // infinity would otherwise settle in the averaged spectra and cepstra and spoil every later
 // block, so such a block is treated as inactive.
@@ -73,7 +61,7 @@ bool BlockIsFinite(const EffectState& e) {
   for (int32_t m = 0; m < s.numMics; ++m) {
     if (!ReadsMicrophone(e, m)) continue;
     const double* block = e.storage.channelBuffer[m] + s.historyLength;
-    if (NonFiniteFlag(block, s.blockLength) != 0) return false;
+    if (AnyNonFinite(block, s.blockLength)) return false;
   }
   return true;
 }
