@@ -333,10 +333,25 @@ void SrpEstimator::UpdateMap() {
   // A horizontal linear array hears the floor and ceiling reflections of a source nearer
   // broadside than the source; in a room they can outweigh its direct sound in the sum. A
   // single source therefore takes a nearly as high maximum farther out, where the direct sound
-  // arrives from.
+  // arrives from. With several, the broad low sub-bands of the product can hold a source near
+  // broadside while its top sub-band peaks farther out: each takes a clearly higher maximum
+  // there, short of halfway to the next source out.
   if (settings_.sources == 1 && peakCount_ == 1) {
     peaks_[0] = FartherMaximum(subMaps_[2].data(), points, settings_.gridDegrees,
                                kSrpFartherDegrees, kSrpFartherShare, peaks_[0]);
+  } else {
+    double found[kSrpMaxSources];
+    std::copy(peaks_, peaks_ + peakCount_, found);
+    for (int32_t i = 0; i < peakCount_; ++i) {
+      const bool positive = found[i] >= 0.0;
+      double reach = kSrpFartherDegrees;
+      for (int32_t j = 0; j < peakCount_; ++j) {
+        if (j != i && (found[j] > found[i]) == positive)
+          reach = std::min(reach, 0.5 * std::fabs(found[j] - found[i]));
+      }
+      peaks_[i] = FartherMaximum(placing, points, settings_.gridDegrees, reach,
+                                 kSrpFartherShareSeveral, found[i]);
+    }
   }
 }
 

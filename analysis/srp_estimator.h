@@ -17,7 +17,8 @@
 // within kSrpProductRefineDegrees). Each source found then moves to the nearest maximum of
 // the highest sub-band's map (within kSrpRefineDegrees), whose lobes are the narrowest; a single
 // source moves on to a maximum there farther from broadside when that is nearly as high (the direct
-// sound, its floor and ceiling reflections being heard nearer broadside).
+// sound, its floor and ceiling reflections being heard nearer broadside), each of several when it
+// is clearly higher.
 //
 // Everything is allocated on construction; ProcessBlock and Reset allocate nothing.
 
@@ -55,6 +56,8 @@ inline constexpr double kSrpProductRefineDegrees = 10.0;
 // maximum of the highest sub-band may be and still be taken as the direct sound.
 inline constexpr double kSrpFartherDegrees = 60.0;
 inline constexpr double kSrpFartherShare = 0.8;
+// ... and for several sources on the length-weighted top sub-band, how much higher it must be.
+inline constexpr double kSrpFartherShareSeveral = 1.5;
 
 class SrpEstimator {
  public:
