@@ -150,10 +150,13 @@ void SrpPostFilter::Update(const double* raw, int32_t count) {
   for (int32_t s = 0; s < slots_; ++s) {
     Slot& slot = slot_[s];
     const double x = peakOf[s] == kNone ? kNaN : raw[peakOf[s]];
-    if (!slot.tracked) {
+    const bool farOwn = slot.tracked && !std::isnan(x) && users[peakOf[s]] == 1 && IsFar(slot, x);
+    slot.farRun = farOwn ? slot.farRun + 1 : 0;
+    if (!slot.tracked || slot.farRun >= kSrpRestartBlocks) {
       if (!std::isnan(x)) {
         slot.tracked = true;
         slot.missed = 0;
+        slot.farRun = 0;
         slot.trailCount = 0;
         Follow(slot, x);
       }

@@ -12,7 +12,10 @@
 // A peak far from every track starts a new one in a free slot, free slots filling in ascending
 // order of direction. A slot that gets no peak reads "no direction"
 // (NaN) for that block; it loses its track after `loseAfterBlocks` blocks in a row without a peak
-// near its prediction, and then starts a new one at the next peak it gets. A slot's output is the
+// near its prediction, and then starts a new one at the next peak it gets. A slot that takes a
+// far peak of its own kSrpRestartBlocks blocks in a row starts its track anew there: its
+// track had gone astray (a spurious peak at the start, say) while its output followed the
+// source, and left coasting it would drift onto another source's peak. A slot's output is the
 // median of its last three raw directions (the mean of two when only two exist).
 
 #include <cstdint>
@@ -23,6 +26,7 @@ namespace analysis {
 
 // Farthest a peak may lie from a slot's prediction and still continue its track.
 inline constexpr double kSrpGateDegrees = 20.0;
+inline constexpr int32_t kSrpRestartBlocks = 3;
 
 class SrpPostFilter {
  public:
@@ -42,6 +46,7 @@ class SrpPostFilter {
   struct Slot {
     bool tracked = false;
     int32_t missed = 0;      // active blocks in a row without a peak
+    int32_t farRun = 0;      // active blocks in a row with a far peak of its own
     double trail[kTrail];    // the track's position in its latest blocks, a ring
     int32_t trailCount = 0;  // positions in the ring, up to the trail length
     int32_t trailNext = 0;   // where the next position goes

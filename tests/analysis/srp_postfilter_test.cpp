@@ -1,5 +1,6 @@
 // The srp post-filter: slots follow sources through crossings, a missing peak reads as no
-// direction, a single outlier is voted down, new tracks fill slots in ascending order.
+// direction, a single outlier is voted down, new tracks fill slots in ascending order, a track
+// gone astray starts anew where its slot's peaks are.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,6 +80,25 @@ TEST(SrpPostFilter, AJumpBeyondTheGateIsFollowedOnceItLasts) {
   EXPECT_EQ(seen[4], 50.0);
   EXPECT_EQ(seen[7], 50.0);  // median of 50, 50, 52
   EXPECT_EQ(seen[8], 50.0);  // median of 50, 52, 10: the single outlier voted down
+}
+
+TEST(SrpPostFilter, ASlotTakingFarPeaksOfItsOwnStartsItsTrackThere) {
+  // Slot 1 follows a source at 24; slot 2 starts on a spurious peak moving in from 60, then
+  // its source appears at -15, far beyond the gate. Its track starts anew there after a few
+  // blocks, instead of coasting on towards 24 until it shares the other source's peak.
+  analysis::SrpPostFilter filter(2, 100);
+  for (double spurious : {60.0, 58.0, 56.0}) {
+    const double raw[2] = {24.0, spurious};
+    filter.Update(raw, 2);
+  }
+  for (int32_t b = 0; b < 60; ++b) {
+    const double raw[2] = {24.0, -15.0};
+    filter.Update(raw, 2);
+    EXPECT_EQ(filter.output()[0], 24.0) << "block " << b;
+    if (b >= 2) {
+      EXPECT_EQ(filter.output()[1], -15.0) << "block " << b;  // the median's start-up before
+    }
+  }
 }
 
 }  // namespace
