@@ -24,24 +24,29 @@ constexpr double kProductLow = 1e-100;
 // give one sample a weight of 1e12 and more, decided by rounding alone.
 constexpr double kRelativePivotFloor = 1e-12;
 
-// ln of a product of positive factors, taken with as few logarithms as the range allows.
+// ln of a product of positive factors, taken with as few logarithms as the range allows: of a
+// factor outside [kProductLow, kProductHigh] by itself, of the running product of the others
+// whenever it leaves that range, and of what remains of it at the end, summed in that order.
 class LogProduct {
  public:
-  void Multiply(double factor) {
+  // Multiplies, handing take(x) each value whose logarithm the sum needs, in order.
+  template <typename Take>
+  void Multiply(double factor, Take take) {
     if (factor > kProductHigh || factor < kProductLow) {
-      logPart_ += dsp::Log(factor);
+      take(factor);
       return;
     }
     product_ *= factor;
     if (product_ > kProductHigh || product_ < kProductLow) {
-      logPart_ += dsp::Log(product_);
+      take(product_);
       product_ = 1.0;
     }
   }
-  double Log() const { return LogWith(dsp::Log(product_)); }
-  // Log() given the logarithm of Remainder(), which may be taken with others.
+  void Multiply(double factor) {
+    Multiply(factor, [this](double x) { logPart_ += dsp::Log(x); });
+  }
+  double Log() const { return logPart_ + dsp::Log(product_); }
   double Remainder() const { return product_; }
-  double LogWith(double logRemainder) const { return logPart_ + logRemainder; }
 
  private:
   double product_ = 1.0;
@@ -211,48 +216,62 @@ void UpdateAndAddEntropyScores(double* const* smoothed, double* const* scratch, 
                                const LagKernel& kernel) {
   const int32_t lanes = LagLanes(m);
   // The logarithms of a round of candidates are taken together as vector code, in two passes:
-  // those of the determinants and the energies, then those of the Bessel factors, which need
-  // the energies' logarithms.
+  // those of the determinants (each the values its LogProduct takes, summed in order) and the
+  // energies, then those of the Bessel factors, which need the energies' logarithms.
   constexpr int32_t kRound = 16;
+  constexpr int32_t kMostOrder = 32;  // the largest order with a lane path
+  static_assert(LagLanes(2 * kMostOrder) == 0);
+  constexpr int32_t kMostTaken = kMostOrder;  // one per factor at most
   for (int32_t first = 0; first < count; first += kRound) {
     const int32_t n = count - first < kRound ? count - first : kRound;
     double* const* cell = scratch + first;
     bool given[kRound];
     double q[kRound], logDet[kRound];
-    double arguments[2 * kRound], logs[2 * kRound];
-    LogProduct det[kRound];
+    double pivots[kRound * kMostOrder];
     for (int32_t g = 0; g < n; g += lanes) {
       const int32_t width = n - g < lanes ? n - g : lanes;
-      double pivots[kMaxLagPivots];
       double* rowSums[kMostLagLanes];
       for (int32_t b = 0; b < width; ++b) rowSums[b] = cell[g + b] + m;
       const uint32_t positive = kernel.updateAndFactor(
           smoothed + first + g, cell + g, width, m, model.smoothing, false, kRelativePivotFloor,
-          pivots, rowSums, nullptr);
+          pivots + g * m, rowSums, nullptr);
       for (int32_t b = 0; b < width; ++b) {
         given[g + b] = ((positive >> b) & 1u) != 0;
-        q[g + b] = 0.0;
-        if (!given[g + b]) continue;
-        for (int32_t i = 0; i < m; ++i) det[g + b].Multiply(pivots[b * m + i]);
-        q[g + b] = WeightedEnergy(cell[g + b], rowSums[b], m);
+        q[g + b] = given[g + b] ? WeightedEnergy(cell[g + b], rowSums[b], m) : 0.0;
       }
     }
-    for (int32_t c = 0; c < n; ++c) {
-      arguments[c] = det[c].Remainder();
-      arguments[n + c] = q[c] > 0.0 && std::isfinite(q[c]) ? q[c] : 1.0;
+    // The candidates side by side, so that their chains of products overlap.
+    LogProduct det[kRound];
+    double taken[kRound][kMostTaken];
+    int32_t takenCount[kRound] = {};
+    for (int32_t i = 0; i < m; ++i) {
+      for (int32_t c = 0; c < n; ++c) {
+        if (!given[c]) continue;
+        det[c].Multiply(pivots[c * m + i], [&](double x) { taken[c][takenCount[c]++] = x; });
+      }
     }
-    TakeLogarithms(arguments, 2 * n, logs);
-    double logHalfQ[kRound], k[kRound], logScale[kRound];
+    double arguments[kRound * (kMostTaken + 2) + 8], logs[kRound * (kMostTaken + 2) + 8];
+    int32_t used = 0;
     for (int32_t c = 0; c < n; ++c) {
+      for (int32_t j = 0; j < takenCount[c]; ++j) arguments[used++] = taken[c][j];
+      arguments[used++] = det[c].Remainder();
+      arguments[used++] = q[c] > 0.0 && std::isfinite(q[c]) ? q[c] : 1.0;
+    }
+    TakeLogarithms(arguments, used, logs);
+    double logHalfQ[kRound], k[kRound], logScale[kRound];
+    for (int32_t c = 0, at = 0; c < n; ++c) {
+      double logPart = 0.0;
+      for (int32_t j = 0; j < takenCount[c]; ++j) logPart += logs[at++];
+      logDet[c] = logPart + logs[at++];
+      const double logQ = logs[at++];
       // A determinant that rounds to 0 counts as not positive, as the determinant itself would;
       // a covariance so near singular that its inverse overflowed gives no usable sample.
-      logDet[c] = det[c].LogWith(logs[c]);
       given[c] = given[c] && !(logDet[c] < kLogSmallestDouble) && std::isfinite(q[c]);
       k[c] = 0.0;
       logHalfQ[c] = 0.0;
       logScale[c] = 0.0;
       if (given[c] && q[c] > 0.0) {
-        logHalfQ[c] = logs[n + c] - kLogTwo;
+        logHalfQ[c] = logQ - kLogTwo;
         k[c] = BesselFactor(q[c], logHalfQ[c], model, &logScale[c]);
       }
       arguments[c] = k[c] > 0.0 ? k[c] : 1.0;

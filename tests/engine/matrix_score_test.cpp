@@ -277,7 +277,8 @@ TEST(MatrixScores, CandidatesInLockstepGiveTheResultsOfOneAtATime) {
 
 // Candidates for the side-by-side path: smoothed matrices after a few updates (fewer than m
 // for one, so that it is singular but for rounding), one with a silent microphone, one
-// singular, and the next aligned samples of each.
+// singular, two of loud samples (pivots whose products, or which themselves, pass 1e100, where
+// the entropy step takes their logarithms early), and the next aligned samples of each.
 struct SideBySideCase {
   std::vector<Vector> smoothed, samples;
 };
@@ -287,11 +288,17 @@ SideBySideCase SideBySideCandidates(int32_t m, int32_t count) {
   for (int32_t l = 0; l < count; ++l) {
     AlignedStream stream(m, 0.3 + 0.1 * l, l == 2 ? 1 : -1);
     const int steps = l == 4 ? m / 2 : 50;
+    const double gain = l == 7 ? 1e7 : l == 8 ? 1e55 : 1.0;
+    const auto next = [&] {
+      Vector x = stream.Next();
+      for (double& v : x) v *= gain;
+      return x;
+    };
     for (int step = 0; step < steps; ++step) {
-      const Vector x = stream.Next();
+      const Vector x = next();
       UpdateCorrelationMatrix(x.data(), m, 0.9, c.smoothed[l].data(), c.smoothed[l].data());
     }
-    c.samples[l] = stream.Next();
+    c.samples[l] = next();
   }
   c.smoothed[5].assign(m * m, 1.0);
   return c;
