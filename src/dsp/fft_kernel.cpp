@@ -4,6 +4,7 @@
 // see fft_kernel.h.
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "dsp/fft_kernel.h"
 #include "dsp/fft_lanes.h"
@@ -58,22 +59,21 @@ inline void Radix4Groups(const double* x, double* y, int64_t points, int64_t ns,
 
 // y := one radix-4 pass of the self-sorting transform over x: for j < q = points / 4, with
 // k = j mod ns, the 4-point DFT of x[j + r q] w^(r k) goes to y[4 ns (j / ns) + k + r ns].
-template <bool kInverse>
+template <bool kInverse, typename W>
 __attribute__((always_inline)) inline void Radix4Pass(const double* x, double* y, int64_t points, int64_t ns, const double* tw) {
-  constexpr int kWide = Wide::kComplex;
+  constexpr int kWide = W::kComplex;
   const int64_t q = points / 4;
   if (ns >= kWide) {
-    Radix4Groups<Wide, kInverse>(x, y, points, ns, tw);
+    Radix4Groups<W, kInverse>(x, y, points, ns, tw);
   } else if (q >= kWide) {
     // ns = 1: the outputs of neighbouring butterflies lie next to each other, four apart;
     // transposing the four result vectors turns them into contiguous runs.
     for (int64_t j = 0; j < q; j += kWide) {
-      Wide b[4], o[4];
-      Butterfly4<Wide, kInverse>(Wide::Load(x + 2 * j), Wide::Load(x + 2 * (j + q)),
-                                 Wide::Load(x + 2 * (j + 2 * q)), Wide::Load(x + 2 * (j + 3 * q)),
-                                 b);
-      Wide::Transpose4(b, o);
-      for (int t = 0; t < 4; ++t) Wide::Store(y + 2 * (4 * j + t * kWide), o[t]);
+      W b[4], o[4];
+      Butterfly4<W, kInverse>(W::Load(x + 2 * j), W::Load(x + 2 * (j + q)),
+                              W::Load(x + 2 * (j + 2 * q)), W::Load(x + 2 * (j + 3 * q)), b);
+      W::Transpose4(b, o);
+      for (int t = 0; t < 4; ++t) W::Store(y + 2 * (4 * j + t * kWide), o[t]);
     }
   } else {
     Radix4Groups<One, kInverse>(x, y, points, ns, tw);
@@ -89,11 +89,11 @@ inline void Radix2Lanes(const double* x, double* y, int64_t j, int64_t q, const 
 }
 
 // The last pass of odd orders, over sub-transforms of length ns = points / 2.
-template <bool kInverse>
+template <bool kInverse, typename W>
 __attribute__((always_inline)) inline void Radix2Pass(const double* x, double* y, int64_t points, const double* tw) {
   const int64_t q = points / 2;
   int64_t j = 0;
-  for (; j + Wide::kComplex <= q; j += Wide::kComplex) Radix2Lanes<Wide, kInverse>(x, y, j, q, tw);
+  for (; j + W::kComplex <= q; j += W::kComplex) Radix2Lanes<W, kInverse>(x, y, j, q, tw);
   for (; j < q; ++j) Radix2Lanes<One, kInverse>(x, y, j, q, tw);
 }
 
@@ -107,8 +107,8 @@ double* FirstTarget(const ComplexPlan& plan, double* last, double* other) {
 // The passes from `in` into `last`, alternating with `other` (both hold 2 points doubles). When
 // `in` is the buffer the first pass would write, it is first copied into the other one.
 // kPoints > 0 fixes the length at compile time, so that the shortest transforms unroll
-// completely; the arithmetic is the same.
-template <bool kInverse, int64_t kPoints>
+// completely; W is the widest lane type the passes use. The arithmetic is the same.
+template <bool kInverse, int64_t kPoints, typename W = Wide>
 void FixedPasses(const ComplexPlan& plan, const double* in, double* last, double* other) {
   constexpr int32_t kOrder = kPoints > 0 ? std::countr_zero(static_cast<uint64_t>(kPoints)) : 0;
   const int64_t points = kPoints > 0 ? kPoints : plan.points;
@@ -129,13 +129,13 @@ void FixedPasses(const ComplexPlan& plan, const double* in, double* last, double
   const double* tw = plan.twiddles;
   int64_t ns = 1;
   for (int32_t p = 0; p < radix4Passes; ++p) {
-    Radix4Pass<kInverse>(in, target, points, ns, tw);
+    Radix4Pass<kInverse, W>(in, target, points, ns, tw);
     if (ns > 1) tw += 6 * ns;
     in = target;
     target = target == last ? other : last;
     ns *= 4;
   }
-  if (radix2Pass) Radix2Pass<kInverse>(in, target, points, tw);
+  if (radix2Pass) Radix2Pass<kInverse, W>(in, target, points, tw);
 }
 
 template <bool kInverse>
@@ -157,10 +157,43 @@ void ComplexInverse(const ComplexPlan& plan, const double* src, double* dst, dou
   Passes<true>(plan, src, dst, scratch);
 }
 
+// The shortest real transforms (N/2 = kPoints of at most 16 points) keep their intermediate
+// values in arrays of their own that the compiler holds in registers once everything is inlined
+// (flatten), so that the passes and the split step do not wait on each other through memory;
+// the arithmetic is the same.
+// At the shortest lengths the passes stay with single complex values, the width the split step
+// reads them with: a wide load of values stored narrow waits for the stores to drain (up to 8
+// points forward and 16 inverse, where that was measured faster).
+template <int64_t kPoints, bool kInverse>
+using ShortLanes = std::conditional_t<kPoints <= (kInverse ? 16 : 8), One, Wide>;
+
+template <int64_t kPoints>
+__attribute__((flatten)) void ShortRealForward(const ComplexPlan& plan, const double* splitTable,
+                                               const double* src, double* dst) {
+  double z[2 * kPoints], other[2 * kPoints];
+  FixedPasses<false, kPoints, ShortLanes<kPoints, false>>(plan, src, z, other);
+  FixedSplitForward<kPoints>(z, dst, kPoints, splitTable);
+}
+
+template <int64_t kPoints>
+__attribute__((flatten)) void ShortRealInverse(const ComplexPlan& plan, const double* splitTable,
+                                               const double* src, double* dst) {
+  double z[2 * kPoints], other[2 * kPoints];
+  FixedSplitInverse<kPoints>(src, z, kPoints, splitTable);
+  FixedPasses<true, kPoints, ShortLanes<kPoints, true>>(plan, z, dst, other);
+}
+
 // The complex transform of N/2 points ends in the scratch buffer, from which the split step
 // writes the packed spectrum.
 void RealForward(const ComplexPlan& plan, const double* splitTable, const double* src, double* dst,
                  double* scratch) {
+  switch (plan.points) {
+    case 2: return ShortRealForward<2>(plan, splitTable, src, dst);
+    case 4: return ShortRealForward<4>(plan, splitTable, src, dst);
+    case 8: return ShortRealForward<8>(plan, splitTable, src, dst);
+    case 16: return ShortRealForward<16>(plan, splitTable, src, dst);
+    default: break;
+  }
   Passes<false>(plan, src, scratch, dst);
   SplitForward(scratch, dst, plan.points, splitTable);
 }
@@ -168,6 +201,13 @@ void RealForward(const ComplexPlan& plan, const double* splitTable, const double
 // The split step writes into the buffer the first pass does not, unless that is the source.
 void RealInverse(const ComplexPlan& plan, const double* splitTable, const double* src, double* dst,
                  double* scratch) {
+  switch (plan.points) {
+    case 2: return ShortRealInverse<2>(plan, splitTable, src, dst);
+    case 4: return ShortRealInverse<4>(plan, splitTable, src, dst);
+    case 8: return ShortRealInverse<8>(plan, splitTable, src, dst);
+    case 16: return ShortRealInverse<16>(plan, splitTable, src, dst);
+    default: break;
+  }
   double* first = FirstTarget(plan, dst, scratch) == dst ? scratch : dst;
   if (first == src) first = scratch;
   SplitInverse(src, first, plan.points, splitTable);

@@ -10,79 +10,8 @@
 // mirrors P - k another, reversed.
 #include "dsp/fft_split.h"
 
-#include "dsp/fft_lanes.h"
-#include "dsp/fft_tables.h"
-
 namespace dsp {
 namespace BS_FFT_KERNEL_NAMESPACE {
-
-namespace {
-
-// Bins k .. k + L::kComplex - 1 and their mirrors.
-template <typename L>
-inline void ForwardLanes(const double* z, double* dst, int64_t points, int64_t k, double h,
-                         const double* factors) {
-  const int64_t mirror = points - k - L::kComplex + 1;
-  const L a = L::Load(z + 2 * k);
-  const L b = L::Mul(L::Reverse(L::Load(z + 2 * mirror)), L::Signs(1.0));  // conj Z[P - k]
-  const L s = a + b, d = a - b;
-  const L t = Rotate<L, false>(d, L::Load(factors + 2 * k));
-  const L hs = s * h;
-  L::Store(dst + 2 * k - 1, hs + TimesMinusI<L, false>(t));
-  L::Store(dst + 2 * mirror - 1, L::Reverse(L::Mul(hs, L::Signs(1.0)) + L::Swap(t) * -1.0));
-}
-
-template <typename L>
-inline void InverseLanes(const double* src, double* dst, int64_t points, int64_t k, double si,
-                         const double* factors) {
-  const int64_t mirror = points - k - L::kComplex + 1;
-  const L a = L::Load(src + 2 * k - 1);
-  const L b = L::Mul(L::Reverse(L::Load(src + 2 * mirror - 1)), L::Signs(1.0));
-  const L s = a + b, d = a - b;
-  const L u = Rotate<L, false>(d, L::Load(factors + 2 * k));
-  const L ss = s * si;
-  L::Store(dst + 2 * k, ss + TimesMinusI<L, true>(u));
-  L::Store(dst + 2 * mirror, L::Reverse(L::Mul(ss, L::Signs(1.0)) + L::Swap(u)));
-}
-
-// kPoints > 0 fixes the length at compile time (see FixedPasses).
-template <int64_t kPoints>
-void FixedSplitForward(const double* z, double* dst, int64_t runtimePoints, const double* table) {
-  const int64_t points = kPoints > 0 ? kPoints : runtimePoints;
-  const double sf = table[0];
-  const double h = 0.5 * sf;
-  const double* factors = SplitForwardFactors(table);
-  const int64_t half = points / 2;
-  dst[0] = sf * (z[0] + z[1]);
-  dst[2 * points - 1] = sf * (z[0] - z[1]);
-  int64_t k = 1;
-  for (; k + Wide::kComplex <= half; k += Wide::kComplex)
-    ForwardLanes<Wide>(z, dst, points, k, h, factors);
-  for (; k < half; ++k) ForwardLanes<One>(z, dst, points, k, h, factors);
-  // The middle bin pairs with itself: X[P / 2] = sf conj Z[P / 2].
-  dst[2 * half - 1] = sf * z[2 * half];
-  dst[2 * half] = -sf * z[2 * half + 1];
-}
-
-template <int64_t kPoints>
-void FixedSplitInverse(const double* src, double* dst, int64_t runtimePoints, const double* table) {
-  const int64_t points = kPoints > 0 ? kPoints : runtimePoints;
-  const double si = table[1];
-  const double* factors = SplitInverseFactors(table, static_cast<int32_t>(points));
-  const int64_t half = points / 2;
-  const double x0 = src[0], xh = src[2 * points - 1];
-  dst[0] = si * (x0 + xh);
-  dst[1] = si * (x0 - xh);
-  int64_t k = 1;
-  for (; k + Wide::kComplex <= half; k += Wide::kComplex)
-    InverseLanes<Wide>(src, dst, points, k, si, factors);
-  for (; k < half; ++k) InverseLanes<One>(src, dst, points, k, si, factors);
-  // The middle bin: Z'[P / 2] = 2 si conj X[P / 2].
-  dst[2 * half] = 2 * si * src[2 * half - 1];
-  dst[2 * half + 1] = -2 * si * src[2 * half];
-}
-
-}  // namespace
 
 void SplitForward(const double* z, double* dst, int32_t points, const double* table) {
   switch (points) {
