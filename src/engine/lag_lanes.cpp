@@ -230,31 +230,36 @@ inline void Transpose(typename LaneVectors<kWidth>::Doubles* v) {
   }
 }
 
-// The update of kWidth lanes whose order is a multiple of kWidth, in square blocks: kWidth rows
-// of the lanes' own matrices are loaded as they lie in memory and transposed in registers into
-// tile elements, and the results transposed back and stored as rows. The block on the diagonal
-// also covers elements below it, whose stored values it writes back unchanged (the tile
-// receives them too; the factorisation overwrites them before it reads them).
+// The update of kWidth lanes whose order is a multiple of kWidth, in square blocks: each lane's
+// row segment is updated as it lies in memory, a vector along the row, and the kWidth new
+// segments are transposed in registers into tile elements. The block on the diagonal also
+// covers elements below it, which keep their stored values (the tile receives them too; the
+// factorisation overwrites them before it reads them).
 template <int32_t kLanes, int32_t kM, int32_t kWidth>
 void UpdateBlocks(const double* const* x, const double* const* r, double* const* out,
                   double smoothing, double (*t)[kLanes], int32_t c) {
   using Doubles = typename LaneVectors<kWidth>::Doubles;
-  Doubles samples[kM];
-  for (int32_t i = 0; i < kM; i += kWidth) {
-    for (int32_t b = 0; b < kWidth; ++b) std::memcpy(&samples[i + b], x[b] + i, sizeof(Doubles));
-    Transpose<kWidth>(samples + i);
-  }
+  using Masks = typename LaneVectors<kWidth>::Masks;
+  Masks column;
+  for (int32_t k = 0; k < kWidth; ++k) column[k] = k;
   for (int32_t i = 0; i < kM; ++i) {
     for (int32_t jb = i - i % kWidth; jb < kM; jb += kWidth) {
-      Doubles old[kWidth], value[kWidth];
-      for (int32_t b = 0; b < kWidth; ++b) std::memcpy(&old[b], r[b] + i * kM + jb, sizeof(Doubles));
-      Transpose<kWidth>(old);
-      for (int32_t k = 0; k < kWidth; ++k) {
-        value[k] = jb + k < i ? old[k] : samples[i] * samples[jb + k] + smoothing * old[k];
-        std::memcpy(t[i * kM + jb + k] + c, &value[k], sizeof(Doubles));
+      const Masks below = column < i - jb;
+      Doubles value[kWidth];
+      for (int32_t b = 0; b < kWidth; ++b) {
+        Doubles old, samples;
+        std::memcpy(&old, r[b] + i * kM + jb, sizeof old);
+        std::memcpy(&samples, x[b] + jb, sizeof samples);
+        const Doubles updated = x[b][i] * samples + smoothing * old;
+        value[b] = below != 0 ? old : updated;
+      }
+      for (int32_t b = 0; b < kWidth; ++b) {
+        std::memcpy(out[b] + i * kM + jb, &value[b], sizeof(Doubles));
       }
       Transpose<kWidth>(value);
-      for (int32_t b = 0; b < kWidth; ++b) std::memcpy(out[b] + i * kM + jb, &value[b], sizeof(Doubles));
+      for (int32_t k = 0; k < kWidth; ++k) {
+        std::memcpy(t[i * kM + jb + k] + c, &value[k], sizeof(Doubles));
+      }
     }
   }
 }
