@@ -333,25 +333,10 @@ void SrpEstimator::UpdateMap() {
   // A horizontal linear array hears the floor and ceiling reflections of a source nearer
   // broadside than the source; in a room they can outweigh its direct sound in the sum. A
   // single source therefore takes a nearly as high maximum farther out, where the direct sound
-  // arrives from. With several, the broad low sub-bands of the product can hold a source near
-  // broadside while its top sub-band peaks farther out: each takes a clearly higher maximum
-  // there, short of halfway to the next source out.
+  // arrives from (several sources do so in PickByCancelling).
   if (settings_.sources == 1 && peakCount_ == 1) {
     peaks_[0] = FartherMaximum(subMaps_[2].data(), points, settings_.gridDegrees,
                                kSrpFartherDegrees, kSrpFartherShare, peaks_[0]);
-  } else {
-    double found[kSrpMaxSources];
-    std::copy(peaks_, peaks_ + peakCount_, found);
-    for (int32_t i = 0; i < peakCount_; ++i) {
-      const bool positive = found[i] >= 0.0;
-      double reach = kSrpFartherDegrees;
-      for (int32_t j = 0; j < peakCount_; ++j) {
-        if (j != i && (found[j] > found[i]) == positive)
-          reach = std::min(reach, 0.5 * std::fabs(found[j] - found[i]));
-      }
-      peaks_[i] = FartherMaximum(placing, points, settings_.gridDegrees, reach,
-                                 kSrpFartherShareSeveral, found[i]);
-    }
   }
 }
 
@@ -374,6 +359,18 @@ void SrpEstimator::PickByCancelling() {
     double& latest = peaks_[peakCount_ - 1];
     RefinePeaks(subMaps_[2].data(), points, settings_.gridDegrees, kSrpCancelRefineDegrees, 0.0,
                 &latest, 1);
+    // The broad low sub-bands of the product can hold a source near broadside while its top
+    // sub-band peaks farther out, at its direct sound: it moves there when that maximum is
+    // clearly higher (short of halfway to a source found farther out), before it is taken out,
+    // so that the next source is not sought where this one truly is. The last source found
+    // stays: nothing is sought after it, and a move could only take it to a reflection.
+    double reach = kSrpFartherDegrees;
+    for (int32_t j = 0; j + 1 < peakCount_; ++j) {
+      if ((peaks_[j] > latest) == (latest >= 0.0))
+        reach = std::min(reach, 0.5 * std::fabs(peaks_[j] - latest));
+    }
+    latest = FartherMaximum(lengthMaps_[2].data(), points, settings_.gridDegrees, reach,
+                            kSrpFartherShareSeveral, latest);
     const double sine = std::sin(latest * std::numbers::pi / 180.0);
     const int32_t at = std::clamp(
         static_cast<int32_t>(std::lround((latest + 90.0) / settings_.gridDegrees)), 0, points - 1);

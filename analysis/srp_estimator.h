@@ -13,12 +13,13 @@
 // merges: its highest maximum is the first source; each next one is the highest maximum of the
 // same product after the sources found so far (their plane-wave patterns, at the height each
 // sub-band map has there) are taken out of the sub-band maps, so that a strong source's broad
-// lobe does not hide a weaker one beside it (each then takes the product's nearest maximum
-// within kSrpProductRefineDegrees). Each source found then moves to the nearest maximum of
-// the highest sub-band's map (within kSrpRefineDegrees), whose lobes are the narrowest; a single
-// source moves on to a maximum there farther from broadside when that is nearly as high (the direct
-// sound, its floor and ceiling reflections being heard nearer broadside), each of several when it
-// is clearly higher.
+// lobe does not hide a weaker one beside it; before it is taken out, a source moves on to a
+// clearly higher maximum of the length-weighted top sub-band farther from broadside (each then
+// takes the product's nearest maximum within kSrpProductRefineDegrees). Each source found then
+// moves to the nearest maximum of the highest sub-band's map (within kSrpRefineDegrees), whose
+// lobes are the narrowest; a single source moves on to a maximum there farther from broadside
+// when that is nearly as high (the direct sound, its floor and ceiling reflections being heard
+// nearer broadside).
 //
 // Everything is allocated on construction; ProcessBlock and Reset allocate nothing.
 
@@ -56,7 +57,8 @@ inline constexpr double kSrpProductRefineDegrees = 10.0;
 // maximum of the highest sub-band may be and still be taken as the direct sound.
 inline constexpr double kSrpFartherDegrees = 60.0;
 inline constexpr double kSrpFartherShare = 0.8;
-// ... and for several sources on the length-weighted top sub-band, how much higher it must be.
+// ... and for each of several sources but the last, on the length-weighted top sub-band, how
+// much higher it must be.
 inline constexpr double kSrpFartherShareSeveral = 1.5;
 
 class SrpEstimator {
