@@ -55,6 +55,11 @@ Status RealFftForwardInPlace(double* srcDst, const RealFftSetup* setup, uint8_t*
 // dst := the N real samples whose packed spectrum is src.
 Status RealFftInverse(const double* src, double* dst, const RealFftSetup* setup, uint8_t* work);
 Status RealFftInverseInPlace(double* srcDst, const RealFftSetup* setup, uint8_t* work);
+// dst := the N real samples whose packed spectrum is a * conj(b) bin by bin, with the bits of
+// SpectrumCrossProduct (vector_ops.h) followed by RealFftInverse, but in one pass fewer: the
+// product is formed as it is read. dst may be a or b. Checks as RealFftInverse, a before b.
+Status RealFftInverseOfCrossSpectrum(const double* a, const double* b, double* dst,
+                                     const RealFftSetup* setup, uint8_t* work);
 
 // As the real family, for complex vectors of N = 2^order points, order 0..26.
 Status ComplexFftCreate(ComplexFftSetup** out, int32_t order, int32_t scaling, int32_t hint);

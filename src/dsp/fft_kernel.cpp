@@ -175,9 +175,9 @@ __attribute__((flatten)) void ShortRealForward(const ComplexPlan& plan, const do
   FixedSplitForward<kPoints>(z, dst, kPoints, splitTable);
 }
 
-template <int64_t kPoints>
+template <int64_t kPoints, typename Spectrum>
 __attribute__((flatten)) void ShortRealInverse(const ComplexPlan& plan, const double* splitTable,
-                                               const double* src, double* dst) {
+                                               const Spectrum& src, double* dst) {
   double z[2 * kPoints], other[2 * kPoints];
   FixedSplitInverse<kPoints>(src, z, kPoints, splitTable);
   FixedPasses<true, kPoints, ShortLanes<kPoints, true>>(plan, z, dst, other);
@@ -198,19 +198,38 @@ void RealForward(const ComplexPlan& plan, const double* splitTable, const double
   SplitForward(scratch, dst, plan.points, splitTable);
 }
 
-// The split step writes into the buffer the first pass does not, unless that is the source.
+// The shortest lengths, or false.
+template <typename Spectrum>
+bool ShortInverse(const ComplexPlan& plan, const double* splitTable, const Spectrum& src,
+                  double* dst) {
+  switch (plan.points) {
+    case 2: ShortRealInverse<2>(plan, splitTable, src, dst); return true;
+    case 4: ShortRealInverse<4>(plan, splitTable, src, dst); return true;
+    case 8: ShortRealInverse<8>(plan, splitTable, src, dst); return true;
+    case 16: ShortRealInverse<16>(plan, splitTable, src, dst); return true;
+    default: return false;
+  }
+}
+
+// The split step writes into the buffer the first pass does not, unless the spectrum is read
+// from there.
 void RealInverse(const ComplexPlan& plan, const double* splitTable, const double* src, double* dst,
                  double* scratch) {
-  switch (plan.points) {
-    case 2: return ShortRealInverse<2>(plan, splitTable, src, dst);
-    case 4: return ShortRealInverse<4>(plan, splitTable, src, dst);
-    case 8: return ShortRealInverse<8>(plan, splitTable, src, dst);
-    case 16: return ShortRealInverse<16>(plan, splitTable, src, dst);
-    default: break;
-  }
+  if (ShortInverse(plan, splitTable, PackedSpectrum{src}, dst)) return;
   double* first = FirstTarget(plan, dst, scratch) == dst ? scratch : dst;
   if (first == src) first = scratch;
   SplitInverse(src, first, plan.points, splitTable);
+  Passes<true>(plan, first, dst, scratch);
+}
+
+// As RealInverse, of the spectrum a conj(b), whose bins the split step forms as it reads them.
+void RealInverseOfProduct(const ComplexPlan& plan, const double* splitTable, const double* a,
+                          const double* b, double* dst, double* scratch) {
+  const CrossSpectrumOf product{a, b};
+  if (ShortInverse(plan, splitTable, product, dst)) return;
+  double* first = FirstTarget(plan, dst, scratch) == dst ? scratch : dst;
+  if (first == a || first == b) first = scratch;
+  FixedSplitInverse<0>(product, first, plan.points, splitTable);
   Passes<true>(plan, first, dst, scratch);
 }
 
@@ -220,7 +239,8 @@ void Scale(double factor, double* data, int32_t count) {
 
 }  // namespace
 
-extern const FftKernel kKernel = {ComplexForward, ComplexInverse, RealForward, RealInverse, Scale};
+extern const FftKernel kKernel = {ComplexForward, ComplexInverse, RealForward, RealInverse,
+                                  RealInverseOfProduct, Scale};
 
 }  // namespace BS_FFT_KERNEL_NAMESPACE
 }  // namespace dsp

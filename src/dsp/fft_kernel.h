@@ -28,6 +28,10 @@ struct FftKernel {
                       double* dst, double* scratch);
   void (*realInverse)(const ComplexPlan& plan, const double* splitTable, const double* src,
                       double* dst, double* scratch);
+  // realInverse of the packed spectrum a conj(b) (dsp::SpectrumCrossProduct), formed as the
+  // split step reads it. dst may be a or b.
+  void (*realInverseOfProduct)(const ComplexPlan& plan, const double* splitTable, const double* a,
+                               const double* b, double* dst, double* scratch);
   // data[i] *= factor for i < count.
   void (*scale)(double factor, double* data, int32_t count);
 };

@@ -25,11 +25,11 @@ void SplitForward(const double* z, double* dst, int32_t points, const double* ta
 
 void SplitInverse(const double* src, double* dst, int32_t points, const double* table) {
   switch (points) {
-    case 2: FixedSplitInverse<2>(src, dst, points, table); break;
-    case 4: FixedSplitInverse<4>(src, dst, points, table); break;
-    case 8: FixedSplitInverse<8>(src, dst, points, table); break;
-    case 16: FixedSplitInverse<16>(src, dst, points, table); break;
-    default: FixedSplitInverse<0>(src, dst, points, table); break;
+    case 2: FixedSplitInverse<2>(PackedSpectrum{src}, dst, points, table); break;
+    case 4: FixedSplitInverse<4>(PackedSpectrum{src}, dst, points, table); break;
+    case 8: FixedSplitInverse<8>(PackedSpectrum{src}, dst, points, table); break;
+    case 16: FixedSplitInverse<16>(PackedSpectrum{src}, dst, points, table); break;
+    default: FixedSplitInverse<0>(PackedSpectrum{src}, dst, points, table); break;
   }
 }
 

@@ -60,4 +60,22 @@ Status RealFftInverseInPlace(double* srcDst, const RealFftSetup* setup, uint8_t*
   return RealFftInverse(srcDst, srcDst, setup, work);
 }
 
+Status RealFftInverseOfCrossSpectrum(const double* a, const double* b, double* dst,
+                                     const RealFftSetup* setup, uint8_t* work) {
+  Status status = Check(a, dst, setup);
+  if (status == StatusOk) status = Check(b, dst, setup);
+  if (status != StatusOk) return status;
+  const double scale = setup->inverseScaled ? setup->scaleFactor : 1.0;
+  if (setup->order <= 1) {
+    // The product of the one or two real bins, then the transform of that.
+    const double product[2] = {a[0] * b[0], setup->order == 1 ? b[1] * a[1] : 0.0};
+    TransformSmallOrder(product, dst, setup->order, scale);
+    return StatusOk;
+  }
+  const TransformScratch scratch(setup, work);
+  if (scratch.get() == nullptr) return StatusNoMemory;
+  setup->kernel->realInverseOfProduct(setup->plan, setup->splitTwiddles, a, b, dst, scratch.get());
+  return StatusOk;
+}
+
 }  // namespace dsp

@@ -1,15 +1,15 @@
 #include "engine/time_delay_method.h"
 
 #include "dsp/vector_ops.h"
-#include "engine/cross_correlation.h"
+#include "engine/lag_window.h"
 #include "engine/peak_search.h"
 #include "engine/sine_to_degrees.h"
 #include "storage/pair_order.h"
 
 void PairLagWindow(const double* xi, const double* xj, double* r, int32_t n, int32_t half,
                    double* window, const dsp::RealFftSetup* setup, uint8_t* work) {
-  CrossSpectrum(xi, xj, r, n);
-  CrossSpectrumToLagWindow(r, n, half, window, setup, work);
+  dsp::RealFftInverseOfCrossSpectrum(xi, xj, r, setup, work);
+  CorrelationToLagWindow(r, n, half, window);
 }
 
 double FitSineToDelays(double* tau, const double* baselines, double normInverse, int32_t pairs) {

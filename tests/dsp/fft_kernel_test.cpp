@@ -1,13 +1,16 @@
 // Every transform kernel this machine runs gives bit for bit the generic kernel's results, for
-// every order from 0 to 20, both directions, scaled either way, in place and out of place.
+// every order from 0 to 20, both directions, scaled either way, in place and out of place; and
+// the inverse of a cross-spectrum formed as it is read is the inverse of the product.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "support/reference_dft.h"
 #include "dsp/fft.h"
 #include "dsp/fft_kernel.h"
+#include "dsp/vector_ops.h"
 
 namespace {
 
@@ -83,6 +86,40 @@ TEST(FftKernels, EveryKernelGivesTheGenericKernelsBits) {
               << dsp::FftKernelName(id) << " complex " << forms[f] << ", order " << order
               << ", scaling " << scaling;
         }
+      }
+    }
+  }
+}
+
+// The inverse of a cross-spectrum formed as it is read gives the bits of forming it first and
+// transforming it, on every kernel, order and scaling, into a third array or over either factor.
+TEST(FftKernels, InverseOfACrossSpectrumIsTheInverseOfTheProduct) {
+  std::vector<FftKernelId> kernels = RunnableVectorKernels();
+  kernels.push_back(dsp::FftKernelGeneric);
+  for (FftKernelId id : kernels) {
+    for (int32_t order = 0; order <= 14; ++order) {
+      for (int32_t scaling : {1, 2, 4, 8}) {
+        dsp::RealFftSetup* setup = nullptr;
+        ASSERT_EQ(dsp::RealFftCreate(&setup, order, scaling, 0), dsp::StatusOk);
+        ASSERT_TRUE(dsp::UseFftKernel(setup, id));
+        const size_t n = size_t{1} << order;
+        const auto a = test_support::RandomValues(n, static_cast<uint32_t>(order + 31));
+        const auto b = test_support::RandomValues(n, static_cast<uint32_t>(order + 57));
+        std::vector<double> want(n), product(n);
+        dsp::SpectrumCrossProduct(a.data(), b.data(), product.data(), static_cast<int32_t>(n));
+        dsp::RealFftInverse(product.data(), want.data(), setup, nullptr);
+        std::vector<double> apart(n), overA = a, overB = b;
+        ASSERT_EQ(dsp::RealFftInverseOfCrossSpectrum(a.data(), b.data(), apart.data(), setup,
+                                                     nullptr),
+                  dsp::StatusOk);
+        dsp::RealFftInverseOfCrossSpectrum(overA.data(), b.data(), overA.data(), setup, nullptr);
+        dsp::RealFftInverseOfCrossSpectrum(a.data(), overB.data(), overB.data(), setup, nullptr);
+        const std::string where = std::string(dsp::FftKernelName(id)) + ", order " +
+                                  std::to_string(order) + ", scaling " + std::to_string(scaling);
+        EXPECT_TRUE(SameBits(apart, want)) << where;
+        EXPECT_TRUE(SameBits(overA, want)) << where << ", over a";
+        EXPECT_TRUE(SameBits(overB, want)) << where << ", over b";
+        dsp::RealFftDestroy(setup);
       }
     }
   }
