@@ -18,13 +18,14 @@ void FillSlots(int32_t count, double* out, double value) {
   for (int32_t s = 0; s < count; ++s) out[s] = value;
 }
 
-// True when both values lie within the silence bound, so the window carries no signal.
+// True when the window's maximum and minimum both lie within the silence bound, so the window
+// carries no signal. Both skip NaN but for a first one, which they keep: so the window is silent
+// when its first value is a number and every value lies within the bound or is NaN, which one
+// pass that runs as vector code tells.
 bool IsSilent(const double* window, int32_t n) {
-  double mx = 0.0;
-  double mn = 0.0;
-  dsp::VecMax(window, n, &mx);
-  dsp::VecMin(window, n, &mn);
-  return std::fabs(mx) < kSilenceBound && std::fabs(mn) < kSilenceBound;
+  int32_t loud = window[0] != window[0] ? 1 : 0;
+  for (int32_t i = 0; i < n; ++i) loud |= std::fabs(window[i]) >= kSilenceBound ? 1 : 0;
+  return loud == 0;
 }
 
 // Appends every local extremum of window[0..n-1] to the scratch lists, in position order, and
@@ -33,10 +34,9 @@ bool IsSilent(const double* window, int32_t n) {
 int32_t ListExtrema(PeakScratch scratch, const double* window, int32_t n, Extremum kind) {
   int32_t* positions = scratch.positions;
   double* values = scratch.values;
-  for (int32_t i = 0; i < n; ++i) {
-    positions[i] = 0;
-    values[i] = 0.0;
-  }
+  // Only the first entry is read when the list stays empty.
+  positions[0] = 0;
+  values[0] = 0.0;
   const bool maximum = kind == Extremum::Maximum;
   int32_t count = 0;
   for (int32_t i = 0; i < n; ++i) {
