@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "engine/lag_kernel.h"
 
@@ -81,29 +82,57 @@ inline void TakePivots(double* diagonal, const double* entered, double relativeF
 #endif
 }
 
+// Row i of FactorLdlBatch on the tile.
+template <int32_t kLanes, int32_t kM>
+__attribute__((always_inline)) inline void FactorRow(double (*t)[kLanes], double relativeFloor,
+                                                     double (*pivots)[kLanes], int64_t* failed,
+                                                     int32_t i) {
+  alignas(64) double entered[kLanes];
+  for (int32_t b = 0; b < kLanes; ++b) entered[b] = t[i * kM + i][b];
+  for (int32_t k = 0; k < i; ++k) {
+    for (int32_t b = 0; b < kLanes; ++b) t[i * kM + k][b] = t[k * kM + i][b] * t[k * kM + k][b];
+  }
+  int32_t j = i;
+  switch ((kM - i) % 4) {
+    case 1: ReduceColumns<kLanes, kM, 1>(t, i, j), j += 1; break;
+    case 2: ReduceColumns<kLanes, kM, 2>(t, i, j), j += 2; break;
+    case 3: ReduceColumns<kLanes, kM, 3>(t, i, j), j += 3; break;
+    default: break;
+  }
+  for (; j < kM; j += 4) ReduceColumns<kLanes, kM, 4>(t, i, j);
+  for (int32_t c = 0; c < kLanes; c += kChunk<kLanes>) {
+    TakePivots<kChunk<kLanes>>(t[i * kM + i] + c, entered + c, relativeFloor, pivots[i] + c,
+                               failed + c);
+  }
+}
+
+// Up to this order the rows are factored as written out one by one, i a constant in each, so
+// that every loop over the rows above has a fixed length (whose end the processor then
+// predicts); at 16 and 32 the code so written out outgrows the caches and is slower.
+constexpr int32_t kConstantRowsUpTo = 8;
+
+template <int32_t kLanes, int32_t kM, int32_t... kRows>
+inline void FactorRows(double (*t)[kLanes], double relativeFloor, double (*pivots)[kLanes],
+                       int64_t* failed, std::integer_sequence<int32_t, kRows...>) {
+  (FactorRow<kLanes, kM>(t, relativeFloor, pivots, failed, kRows), ...);
+}
+
+template <int32_t kLanes, int32_t kM>
+inline void FactorRowsAt(double (*t)[kLanes], double relativeFloor, double (*pivots)[kLanes],
+                         int64_t* failed) {
+  for (int32_t i = 0; i < kM; ++i) FactorRow<kLanes, kM>(t, relativeFloor, pivots, failed, i);
+}
+
 // FactorLdlBatch on the tile; pivots[i][b] receives pivot i of lane b.
 template <int32_t kLanes, int32_t kM>
 uint32_t Factor(double (*t)[kLanes], double relativeFloor, double (*pivots)[kLanes]) {
   alignas(64) int64_t failed[kLanes];
   for (int32_t b = 0; b < kLanes; ++b) failed[b] = 0;
-  for (int32_t i = 0; i < kM; ++i) {
-    alignas(64) double entered[kLanes];
-    for (int32_t b = 0; b < kLanes; ++b) entered[b] = t[i * kM + i][b];
-    for (int32_t k = 0; k < i; ++k) {
-      for (int32_t b = 0; b < kLanes; ++b) t[i * kM + k][b] = t[k * kM + i][b] * t[k * kM + k][b];
-    }
-    int32_t j = i;
-    switch ((kM - i) % 4) {
-      case 1: ReduceColumns<kLanes, kM, 1>(t, i, j), j += 1; break;
-      case 2: ReduceColumns<kLanes, kM, 2>(t, i, j), j += 2; break;
-      case 3: ReduceColumns<kLanes, kM, 3>(t, i, j), j += 3; break;
-      default: break;
-    }
-    for (; j < kM; j += 4) ReduceColumns<kLanes, kM, 4>(t, i, j);
-    for (int32_t c = 0; c < kLanes; c += kChunk<kLanes>) {
-      TakePivots<kChunk<kLanes>>(t[i * kM + i] + c, entered + c, relativeFloor, pivots[i] + c,
-                                 failed + c);
-    }
+  if constexpr (kM <= kConstantRowsUpTo) {
+    FactorRows<kLanes, kM>(t, relativeFloor, pivots, failed,
+                           std::make_integer_sequence<int32_t, kM>{});
+  } else {
+    FactorRowsAt<kLanes, kM>(t, relativeFloor, pivots, failed);
   }
   uint32_t positive = 0;
   for (int32_t b = 0; b < kLanes; ++b) positive |= failed[b] == 0 ? 1u << b : 0u;
