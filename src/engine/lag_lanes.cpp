@@ -344,9 +344,22 @@ void UpdateIntoTile(double* const* smoothed, const double* const* aligned, int32
   }
   if (!unitSilentRows) return;
   bool anySilent = false;
+#if BS_LAG_SCALAR
   for (int32_t i = 0; i < kM; ++i) {
     for (int32_t b = 0; b < kLanes; ++b) anySilent |= t[i * kM + i][b] == 0.0;
   }
+#else
+  // One comparison per vector of lanes rather than per lane.
+  typename LaneVectors<kChunk<kLanes>>::Masks zeros{};
+  for (int32_t i = 0; i < kM; ++i) {
+    for (int32_t c = 0; c < kLanes; c += kChunk<kLanes>) {
+      typename LaneVectors<kChunk<kLanes>>::Doubles d;
+      std::memcpy(&d, diagonal[i] + c, sizeof d);
+      zeros |= d == 0.0;
+    }
+  }
+  for (int32_t b = 0; b < kChunk<kLanes>; ++b) anySilent |= zeros[b] != 0;
+#endif
   if (!anySilent) return;
   for (int32_t b = 0; b < kLanes; ++b) {
     for (int32_t i = 0; i < kM; ++i) {
