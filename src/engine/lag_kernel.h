@@ -33,15 +33,13 @@ enum LagKernelId : int32_t {
 };
 
 // How many lags one call of factor takes at order m: 16 up to order 16 (two or more vectors,
-// whose dependence chains through the pivots' reciprocals then overlap; 8 at orders 8 and 16
-// in 32-bit code, whose 8 vector registers the wider rows would overflow), 8 at 32 (one
-// vector of the widest kind), 0 for the orders without a lane path (the caller factors those
-// with FactorLdlBatch). The tile of lanes x m x m values lives on the stack, at most 64 KiB.
+// whose dependence chains through the pivots' reciprocals then overlap; 8 in 32-bit code,
+// whose 8 vector registers the wider rows would overflow), 8 at 32 (one vector of the widest
+// kind), 0 for the orders without a lane path (the caller factors those with FactorLdlBatch).
+// The tile of lanes x m x m values lives on the stack, at most 64 KiB.
 constexpr int32_t LagLanes(int32_t m) {
-  return m == 2 || m == 3 || m == 4 ? 16
-         : m == 8 || m == 16        ? (sizeof(void*) == 8 ? 16 : 8)
-         : m == 32                  ? 8
-                                    : 0;
+  constexpr int32_t kUpToSixteen = sizeof(void*) == 8 ? 16 : 8;
+  return m == 2 || m == 3 || m == 4 || m == 8 || m == 16 ? kUpToSixteen : m == 32 ? 8 : 0;
 }
 constexpr int32_t kMostLagLanes = 16;
 constexpr int32_t kMaxLagPivots = 256;  // lanes x m at most
