@@ -16,7 +16,11 @@
 // of the two admits whatever such a core runs in real time with a margin of 4, and refuses
 // settings that would hold the host's thread for more than about twenty times the audio's
 // length: the slowest configuration it admits, time-delay estimation at 224 microphones, runs
-// at about 0.05 of real time. bench/work_budget_benchmark measures both sides.
+// at about 0.05 of real time. bench/work_budget_benchmark measures both sides. Those rates
+// were measured before the transforms and the lag kernel were vectorised: a core now does
+// 1.2e10 to 4.3e10 of them a second, so the margin for the fastest methods is nearer 1 than 4;
+// about 1.7e11 would restore it, admitting the matrix methods at 64 microphones and update
+// interval 1, which the recorded frames hold as refused.
 inline constexpr double kWorkBudgetPerSecond = 4.2e10;
 
 // The operations one elementary function (log, exp, atan2, a Bessel function) counts as.
