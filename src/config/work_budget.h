@@ -10,18 +10,14 @@
 #include "config/settings.h"
 
 // Operations (multiply-adds, an elementary function counting as kTranscendentalCost) one
-// second of audio may cost. The heaviest configuration meant to run live, minimum entropy at
-// 32 microphones 5 cm apart at 48 kHz, costs about 1.04e10 a second, and one current core
-// does between 3.6e9 and 9e9 of them a second depending on the method; four times the larger
-// of the two admits whatever such a core runs in real time with a margin of 4, and refuses
-// settings that would hold the host's thread for more than about twenty times the audio's
-// length: the slowest configuration it admits, time-delay estimation at 224 microphones, runs
-// at about 0.05 of real time. bench/work_budget_benchmark measures both sides. Those rates
-// were measured before the transforms and the lag kernel were vectorised: a core now does
-// 1.2e10 to 4.3e10 of them a second, so the margin for the fastest methods is nearer 1 than 4;
-// about 1.7e11 would restore it, admitting the matrix methods at 64 microphones and update
-// interval 1, which the recorded frames hold as refused.
-inline constexpr double kWorkBudgetPerSecond = 4.2e10;
+// second of audio may cost. One current core does between 1.1e10 and 4.3e10 of them a second
+// depending on the method (the most for MCCC at 32 microphones, whose candidate lags are
+// factored side by side in vector registers); four times the largest rate admits whatever such
+// a core runs in real time with a margin of 4, and refuses settings that would hold the host's
+// thread for more than about fifteen times the audio's length: the slowest configurations it
+// admits, time-delay estimation at 392 microphones and the matrix methods at 86 (5 cm, 48 kHz),
+// run at 0.07 to 0.09 of real time. bench/work_budget_benchmark measures both sides.
+inline constexpr double kWorkBudgetPerSecond = 1.7e11;
 
 // The operations one elementary function (log, exp, atan2, a Bessel function) counts as.
 inline constexpr double kTranscendentalCost = 20.0;

@@ -53,9 +53,9 @@ TEST(WorkBudget, CornersOfTheSettings) {
       // The matrix methods scan every candidate lag with a matrix of the microphone count.
       {{"mccc, 8 microphones 100 m apart", 8, 8, 100.0}, false},
       {{"entropy, 8 microphones 100 m apart", 32, 8, 100.0}, false},
-      {{"mccc, 2 microphones 100 m apart", 8, 2, 100.0}, false},
+      {{"mccc, 2 microphones 100 m apart at 96 kHz", 8, 2, 100.0, 96000}, false},
       {{"mccc, 477 microphones", 8, 477, 0.01}, false},
-      {{"entropy, 500 microphones, update interval 200", 32, 500, 0.01, 48000, 1024, 200}, false},
+      {{"entropy, 500 microphones, update interval 50", 32, 500, 0.01, 48000, 1024, 50}, false},
       {{"mccc, no spacing, 64 microphones", 8, 64, 0.0}, true},
       // A host that reports no rate is budgeted at the lowest rate, not at none.
       {{"mccc, 477 microphones, no rate", 8, 477, 0.01, 0}, false},

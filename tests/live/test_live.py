@@ -267,8 +267,8 @@ def test_a_rate_or_buffer_the_plugin_cannot_take_is_named(tmp_path, player_facto
         "analyses"]
     # Settings the plug-in takes at 48 kHz need more work than real time allows at 768 kHz.
     with jack_server_at(768000, 1024, tag="fast") as fast:
-        done = run(["live", "--ports", "system:capture_.*", "--spacing", "0.05", "--method",
-                    "mccc", "--sources", "4", "--block", "16"], env=fast)
+        done = run(["live", "--ports", "system:capture_.*", "--mics", "8", "--spacing", "0.15",
+                    "--method", "mccc", "--sources", "4", "--block", "16"], env=fast)
     assert done.returncode == 2
     assert done.stderr.strip().splitlines() == [
         "bearingscan: at the JACK server's 768000 Hz, the settings need more computation than "

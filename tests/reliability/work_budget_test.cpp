@@ -48,9 +48,9 @@ TEST(WorkBudget, CostlySettingsAreRefusedAndTheNextFittingChangeRecovers) {
   const Case cases[] = {
       {"mccc, 8 microphones 100 m apart", 8, 8, 100.0, 1, 3, 0.05},
       {"entropy, 8 microphones 100 m apart", 32, 8, 100.0, 1, 4, 4},
-      {"tde, 400 microphones", 16, 400, 0.01, 1, 0, 8},
+      {"tde, 500 microphones", 16, 500, 0.01, 1, 0, 8},
       {"mccc, 477 microphones", 8, 477, 0.001, 1, 0, 16},
-      {"entropy, 300 microphones, every 20th sample", 32, 300, 0.001, 20, 11, 200},
+      {"entropy, 300 microphones, every 5th sample", 32, 300, 0.001, 5, 11, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
