@@ -221,39 +221,35 @@ void UpdateAssembled(const double* const* x, const double* const* r, double* con
 }
 
 // Transposes kWidth x kWidth values in place: v[a][b] becomes v[b][a]. Pure data movement, in
-// two (4 wide) or three (8 wide) rounds of two-input shuffles.
+// two (4 wide) or three (8 wide) rounds of two-input shuffles (__builtin_shufflevector, which
+// both GCC and clang take, with the lane indices as constants).
 template <int32_t kWidth>
 inline void Transpose(typename LaneVectors<kWidth>::Doubles* v) {
   using Doubles = typename LaneVectors<kWidth>::Doubles;
-  using Masks = typename LaneVectors<kWidth>::Masks;
   Doubles u[kWidth];
   if constexpr (kWidth == 4) {
-    const Masks even{0, 4, 2, 6}, odd{1, 5, 3, 7}, low{0, 1, 4, 5}, high{2, 3, 6, 7};
     for (int32_t a = 0; a < 4; a += 2) {
-      u[a] = __builtin_shuffle(v[a], v[a + 1], even);
-      u[a + 1] = __builtin_shuffle(v[a], v[a + 1], odd);
+      u[a] = __builtin_shufflevector(v[a], v[a + 1], 0, 4, 2, 6);
+      u[a + 1] = __builtin_shufflevector(v[a], v[a + 1], 1, 5, 3, 7);
     }
     for (int32_t a = 0; a < 2; ++a) {
-      v[a] = __builtin_shuffle(u[a], u[a + 2], low);
-      v[a + 2] = __builtin_shuffle(u[a], u[a + 2], high);
+      v[a] = __builtin_shufflevector(u[a], u[a + 2], 0, 1, 4, 5);
+      v[a + 2] = __builtin_shufflevector(u[a], u[a + 2], 2, 3, 6, 7);
     }
   } else {
-    const Masks even{0, 8, 2, 10, 4, 12, 6, 14}, odd{1, 9, 3, 11, 5, 13, 7, 15};
-    const Masks pairsLow{0, 1, 8, 9, 4, 5, 12, 13}, pairsHigh{2, 3, 10, 11, 6, 7, 14, 15};
-    const Masks halvesLow{0, 1, 2, 3, 8, 9, 10, 11}, halvesHigh{4, 5, 6, 7, 12, 13, 14, 15};
     for (int32_t a = 0; a < 8; a += 2) {
-      u[a] = __builtin_shuffle(v[a], v[a + 1], even);
-      u[a + 1] = __builtin_shuffle(v[a], v[a + 1], odd);
+      u[a] = __builtin_shufflevector(v[a], v[a + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+      u[a + 1] = __builtin_shufflevector(v[a], v[a + 1], 1, 9, 3, 11, 5, 13, 7, 15);
     }
     for (int32_t a = 0; a < 8; a += 4) {
       for (int32_t k = 0; k < 2; ++k) {
-        v[a + k] = __builtin_shuffle(u[a + k], u[a + k + 2], pairsLow);
-        v[a + k + 2] = __builtin_shuffle(u[a + k], u[a + k + 2], pairsHigh);
+        v[a + k] = __builtin_shufflevector(u[a + k], u[a + k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        v[a + k + 2] = __builtin_shufflevector(u[a + k], u[a + k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
       }
     }
     for (int32_t a = 0; a < 4; ++a) {
-      u[a] = __builtin_shuffle(v[a], v[a + 4], halvesLow);
-      u[a + 4] = __builtin_shuffle(v[a], v[a + 4], halvesHigh);
+      u[a] = __builtin_shufflevector(v[a], v[a + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+      u[a + 4] = __builtin_shufflevector(v[a], v[a + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
     for (int32_t a = 0; a < 8; ++a) v[a] = u[a];
   }
