@@ -1,16 +1,11 @@
 // The energy-based activity detector: compares the energy of microphone 0's block with a
-// running estimate of the noise energy, which adapts only on blocks close to the noise.
+// running estimate of the noise energy, which adapts only on blocks close to the noise (the
+// energy is summed while the block is gathered, see block_gather.h).
 #pragma once
 
 #include <cstdint>
 
 #include "config/effect_state.h"
-
-// Sum of the squares of a block of n samples.
-double BlockEnergy(const double* block, int32_t n);
-
-// The energy the detector judges: that of microphone 0's current block.
-double ActivityEnergy(const EffectState& e);
 
 // Adapts noiseEnergy to the block when the block energy is at most 2.5 times the estimate,
 // holds it at its floor, and returns whether the block is active: energy at least 4 times the

@@ -5,11 +5,11 @@
 
 #include "config/storage_for_settings.h"
 #include "engine/activity_detector.h"
+#include "engine/block_gather.h"
 #include "engine/cepstral_prefilter.h"
 #include "engine/cross_correlation.h"
 #include "engine/direction_postfilter.h"
 #include "engine/method_dispatch.h"
-#include "engine/value_checks.h"
 #include "storage/storage_groups.h"
 
 namespace {
@@ -35,63 +35,6 @@ void PassThrough(const EffectState& e, QVPin** inputs, QVPin** outputs) {
     double* out = PinBuffer(outputs, m);
     if (out != nullptr) CopySamples(inputs[m]->samples, out, s.hostBufferLength);
   }
-}
-
-// What gathering a block learns on the way: whether every value it read is finite, and
-// microphone 0's block energy.
-struct GatheredBlock {
-  bool finite;
-  double energy;
-};
-
-// dst := src (n values), the values' NonFiniteBit ored into the result.
-uint64_t CopyChecking(const double* src, double* dst, int32_t n) {
-  uint64_t flag = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    dst[i] = src[i];
-    flag |= NonFiniteBit(src[i]);
-  }
-  return flag;
-}
-
-// As CopyChecking, also summing the squares into *energy in sample order with one accumulator,
-// as BlockEnergy does. The sum's chain of additions sets the pace; the copy and the check ride
-// along in its shadow.
-uint64_t CopyCheckingWithEnergy(const double* src, double* dst, int32_t n, double* energy) {
-  uint64_t flag = 0;
-  double sum = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
-    const double v = src[i];
-    dst[i] = v;
-    flag |= NonFiniteBit(v);
-    sum += v * v;
-  }
-  *energy = sum;
-  return flag;
-}
-
-// Block g of every microphone the block reads -> the block positions of its channelBuffer. The
-// others are not read before the next gather overwrites them, so copying them would change
-// nothing (the two-microphone methods read microphone 0 and the outer pair only). A NaN or an
-// infinity would settle in the averaged spectra and cepstra and spoil every later block, so a
-// block holding one is treated as inactive.
-GatheredBlock GatherBlock(EffectState& e, QVPin** inputs, int32_t g) {
-  const Settings& s = e.settings;
-  const int32_t n = s.blockLength;
-  GatheredBlock block{true, 0.0};
-  uint64_t flag = 0;
-  for (int32_t m = 0; m < s.numMics; ++m) {
-    if (!ReadsMicrophone(e, m)) continue;
-    const double* src = s.ioStructure != 0
-                            ? inputs[0]->samples + static_cast<size_t>(m) * s.hostBufferLength
-                            : inputs[m]->samples;
-    src += static_cast<size_t>(g) * n;
-    double* dst = e.storage.channelBuffer[m] + s.historyLength;
-    flag |= m == 0 ? CopyCheckingWithEnergy(src, dst, n, &block.energy)
-                   : CopyChecking(src, dst, n);
-  }
-  block.finite = (flag >> 63) == 0;
-  return block;
 }
 
 void ProcessBlock(EffectState& e, const GatheredBlock& block) {

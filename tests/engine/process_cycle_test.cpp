@@ -9,6 +9,7 @@
 
 #include "dsp/allocator.h"
 #include "engine/activity_detector.h"
+#include "engine/block_gather.h"
 #include "engine/direction_postfilter.h"
 #include "engine/method_dispatch.h"
 #include "support/reference_dft.h"
@@ -46,6 +47,7 @@ class HostBuffers {
   }
 
   int32_t Run(EffectState& e) { return Process(e, inputList_.data(), outputList_.data()); }
+  QVPin** Inputs() { return inputList_.data(); }
   void DropBuffer(size_t outputPin) { outputPins_[outputPin].samples = nullptr; }
 
   const std::vector<double>& Output(size_t pin) const { return outputs_[pin]; }
@@ -121,28 +123,43 @@ TEST(ActivityDetector, AdaptationAndActivityThresholds) {
   }
 }
 
-TEST(ActivityDetector, BlockEnergyIsTheSumOfSquaresOfMicrophoneZero) {
-  TestShape shape;
-  shape.numMics = 3;
-  shape.blockLength = 16;
-  TestEffect t(shape);
-  double expected = 0.0;
-  for (int32_t i = 0; i < 16; ++i) {
-    t.Block(0)[i] = i - 7.5;
-    t.Block(1)[i] = 1000.0;
-    expected += (i - 7.5) * (i - 7.5);
+TEST(BlockGather, EnergyIsTheSumOfSquaresOfMicrophoneZeroInBothLayouts) {
+  // Block 1 of three microphones: microphone 0 ramps, the others are loud; block 0 is silent.
+  for (uint8_t serial : {0, 1}) {
+    TestShape shape;
+    shape.numMics = 3;
+    shape.blockLength = 16;
+    shape.hostBufferLength = 32;
+    TestEffect t(shape);
+    t.e.settings.ioStructure = serial;
+    Channels mics(3, std::vector<double>(32, 0.0));
+    double expected = 0.0;
+    for (int32_t i = 0; i < 16; ++i) {
+      mics[0][16 + static_cast<size_t>(i)] = i - 7.5;
+      mics[1][16 + static_cast<size_t>(i)] = 1000.0;
+      mics[2][16 + static_cast<size_t>(i)] = 1000.0;
+      expected += (i - 7.5) * (i - 7.5);
+    }
+    HostBuffers host(t.e, mics);
+    const GatheredBlock block = GatherBlock(t.e, host.Inputs(), 1);
+    EXPECT_TRUE(block.finite);
+    EXPECT_EQ(block.energy, expected) << "serial " << int{serial};
+    EXPECT_EQ(t.Block(0)[0], -7.5);
+    EXPECT_EQ(t.Block(2)[15], 1000.0);
   }
-  EXPECT_EQ(ActivityEnergy(t.e), expected);
 }
 
-TEST(ActivityDetector, BlockEnergyAddsTheSquaresInSampleOrder) {
+TEST(BlockGather, EnergyAddsTheSquaresInSampleOrder) {
   // 2^54 first, then fifteen ones: in sample order each 1 is lost to rounding (the spacing of
   // doubles at 2^54 is 4), so the sum stays 2^54; sums over interleaved lanes would keep some.
   TestShape shape;
   shape.blockLength = 16;
+  shape.hostBufferLength = 16;
   TestEffect t(shape);
-  for (int32_t i = 0; i < 16; ++i) t.Block(0)[i] = i == 0 ? std::ldexp(1.0, 27) : 1.0;
-  EXPECT_EQ(BlockEnergy(t.Block(0), 16), std::ldexp(1.0, 54));
+  Channels mics(2, std::vector<double>(16, 1.0));
+  mics[0][0] = std::ldexp(1.0, 27);
+  HostBuffers host(t.e, mics);
+  EXPECT_EQ(GatherBlock(t.e, host.Inputs(), 0).energy, std::ldexp(1.0, 54));
 }
 
 TEST(DirectionPostFilter, OutlierSequenceAfterReset) {
@@ -224,8 +241,6 @@ TEST(Process, PassesThroughAndWritesOneFramePerBlockInBothLayouts) {
     const auto mics = DelayedSource(3, 2, 1024, 31);
     HostBuffers host(t.e, mics);
     EXPECT_EQ(host.Run(t.e), 1);
-    for (size_t pin = 0; pin < host.Frames().size() / 4; ++pin) {
-    }
     if (serial != 0) {
       EXPECT_EQ(host.Output(0), host.Input(0));
     } else {
