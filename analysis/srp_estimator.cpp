@@ -92,6 +92,11 @@ SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
   for (auto& sub : subMaps_) sub.resize(l.gridPoints);
   map_.resize(l.gridPoints);
   peakScratch_.resize(l.gridPoints);
+  if (settings.sources == 1) {
+    modelRe_.resize(baseRe_.size());
+    modelIm_.resize(baseIm_.size());
+    for (auto& sub : modelMaps_) sub.resize(l.gridPoints);
+  }
   if (settings.sources >= 2) {
     for (int32_t b = 0; b < 3; ++b) {
       patterns_[b] = PlaneWavePattern(settings, l, b == 0 ? 0 : l.subBandEnd[b - 1],
@@ -337,7 +342,59 @@ void SrpEstimator::UpdateMap() {
   if (settings_.sources == 1 && peakCount_ == 1) {
     peaks_[0] = FartherMaximum(subMaps_[2].data(), points, settings_.gridDegrees,
                                kSrpFartherDegrees, kSrpFartherShare, peaks_[0]);
+    peaks_[0] = MatchOuterEdge(peaks_[0]);
   }
+}
+
+// Every floor, ceiling and higher-order image that involves them reaches a horizontal array
+// from nearer broadside than the source: together they widen its lobe inwards and pull the peak
+// there, while the lobe's outer edge stays nearly where the direct sound alone puts it. The
+// source moves out by as much as the measured outer edge lies beyond that of a plane wave from
+// the direction found, through the same processing (each bin weighted by how well the measured
+// one agrees with that direction, so that bins the noise holds widen the model's lobe as they
+// widen the measured one), when that moves it out at all and by at most kSrpOuterEdgeDegrees.
+double SrpEstimator::MatchOuterEdge(double direction) {
+  const int32_t m = settings_.mics, bins = layout_.bins, points = layout_.gridPoints;
+  const double toRadians = std::numbers::pi / 180.0;
+  const double tau = settings_.spacing * std::sin(direction * toRadians) / kSpeedOfSound;
+  for (int32_t k = 0; k < bins; ++k) {
+    const double w = 2.0 * std::numbers::pi * (layout_.firstBin + k) * settings_.sampleRate /
+                     layout_.frameLength;
+    const double stepRe = std::cos(w * tau), stepIm = std::sin(w * tau);
+    // The measured bin steered to the direction (pairs turn like exp(+i w d tau)), and the
+    // plane wave's baselines exp(+i w d tau) at full weight.
+    double turnRe = 1.0, turnIm = 0.0, agree = 0.0;
+    for (int32_t d = 1; d < m; ++d) {
+      const double re = turnRe * stepRe - turnIm * stepIm;
+      turnIm = turnRe * stepIm + turnIm * stepRe;
+      turnRe = re;
+      const size_t at = static_cast<size_t>(d - 1) * bins + k;
+      agree += baseRe_[at] * turnRe + baseIm_[at] * turnIm;
+      const double full = (m - d) * PairWeight(d);
+      modelRe_[at] = full * turnRe;
+      modelIm_[at] = full * turnIm;
+    }
+    const double weight = std::max(0.0, agree / pairWeight_);
+    for (int32_t d = 1; d < m; ++d) {
+      const size_t at = static_cast<size_t>(d - 1) * bins + k;
+      modelRe_[at] *= weight;
+      modelIm_[at] *= weight;
+    }
+  }
+  double* maps[3] = {modelMaps_[0].data(), modelMaps_[1].data(), modelMaps_[2].data()};
+  SteerBaselines(steering_, modelRe_.data(), modelIm_.data(), m - 1, layout_.subBandEnd, 3,
+                 accRe_.data(), accIm_.data(), maps);
+  double measured = 0.0, model = 0.0;
+  if (!OuterEdge(subMaps_[2].data(), points, settings_.gridDegrees, direction, kSrpOuterEdgeShare,
+                 &measured) ||
+      !OuterEdge(modelMaps_[2].data(), points, settings_.gridDegrees, direction, kSrpOuterEdgeShare,
+                 &model))
+    return direction;  // a lobe that runs into endfire has no outer edge to match
+  const double sine = std::sin(direction * toRadians) + std::sin(measured * toRadians) -
+                      std::sin(model * toRadians);
+  const double placed = std::asin(std::clamp(sine, -1.0, 1.0)) / toRadians;
+  const bool outwards = std::fabs(placed) > std::fabs(direction);
+  return outwards && std::fabs(placed - direction) <= kSrpOuterEdgeDegrees ? placed : direction;
 }
 
 void SrpEstimator::PickByCancelling() {

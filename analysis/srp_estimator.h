@@ -19,7 +19,8 @@
 // moves to the nearest maximum of the highest sub-band's map (within kSrpRefineDegrees), whose
 // lobes are the narrowest; a single source moves on to a maximum there farther from broadside
 // when that is nearly as high (the direct sound, its floor and ceiling reflections being heard
-// nearer broadside).
+// nearer broadside), and then out to where a plane wave's lobe on that map has its outer edge
+// where the measured lobe has it (the reflections widen the lobe towards broadside only).
 //
 // Everything is allocated on construction; ProcessBlock and Reset allocate nothing.
 
@@ -60,6 +61,10 @@ inline constexpr double kSrpFartherShare = 0.8;
 // ... and for each of several sources but the last, on the length-weighted top sub-band, how
 // much higher it must be.
 inline constexpr double kSrpFartherShareSeveral = 1.5;
+// For one source: the level, as a share of the top sub-band lobe's height above the map's
+// minimum, at which its outer edge is matched with a plane wave's, and how far that may move it.
+inline constexpr double kSrpOuterEdgeShare = 0.7;
+inline constexpr double kSrpOuterEdgeDegrees = 20.0;
 
 class SrpEstimator {
  public:
@@ -99,6 +104,7 @@ class SrpEstimator {
   void AverageSubFrame();
   void UpdateMap();
   void PickByCancelling();
+  double MatchOuterEdge(double direction);  // one source; see UpdateMap
   double PairWeight(int32_t baseline) const;  // of a pair `baseline` spacings long
 
   SrpSettings settings_;
@@ -125,6 +131,9 @@ class SrpEstimator {
   // For several sources: the baseline spectra weighted by their length and their sub-band maps,
   // whose top one places each source found.
   std::vector<double> lengthRe_, lengthIm_, lengthMaps_[3];
+  // For one source: the baseline spectra and sub-band maps of a plane wave at the direction
+  // found, each bin weighted by how well the measured one agrees with it.
+  std::vector<double> modelRe_, modelIm_, modelMaps_[3];
   std::vector<double> map_;
   std::vector<int32_t> peakScratch_;
   // For several sources: each sub-band's single plane-wave pattern against the difference of

@@ -96,4 +96,25 @@ double FartherMaximum(const double* map, int32_t points, double gridDegrees, dou
   return best < 0 ? direction : RefinedDirection(map, points, gridDegrees, best);
 }
 
+bool OuterEdge(const double* map, int32_t points, double gridDegrees, double direction,
+               double share, double* edge) {
+  const int32_t at = std::clamp(static_cast<int32_t>(std::lround((direction + 90.0) / gridDegrees)),
+                                0, points - 1);
+  double height = map[at];
+  if (at > 0) height = std::max(height, map[at - 1]);
+  if (at < points - 1) height = std::max(height, map[at + 1]);
+  const double low = *std::min_element(map, map + points);
+  if (!(height > low)) return false;
+  const double level = low + share * (height - low);
+  const int32_t side = direction >= 0.0 ? 1 : -1;
+  int32_t g = at;
+  while (g + side >= 0 && g + side < points && map[g + side] > level) g += side;
+  if (g + side < 0 || g + side >= points) return false;
+  // map[g] lies above the level (or g is where we started) and map[g + side] at or below it.
+  const double drop = map[g] - map[g + side];
+  const double f = drop > 0.0 ? std::clamp((map[g] - level) / drop, 0.0, 1.0) : 0.0;
+  *edge = -90.0 + (g + side * f) * gridDegrees;
+  return true;
+}
+
 }  // namespace analysis

@@ -29,4 +29,11 @@ void RefinePeaks(const double* map, int32_t points, double gridDegrees, double r
 double FartherMaximum(const double* map, int32_t points, double gridDegrees, double reach,
                       double share, double direction);
 
+// Where map falls, on the side of `direction` away from broadside (+90 for 0), to `share` of
+// the way from its minimum over the grid down from its height at `direction` (the highest of
+// the three grid points nearest it), interpolated between grid points: true and *edge set, or
+// false when the map does not fall that far before the end of the grid.
+bool OuterEdge(const double* map, int32_t points, double gridDegrees, double direction,
+               double share, double* edge);
+
 }  // namespace analysis

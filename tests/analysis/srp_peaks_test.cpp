@@ -1,5 +1,6 @@
 // Picking peaks from a map: the highest local maxima, their separation, parabolic refinement;
-// moving them to the maxima of a sharper map nearby; a nearly as high maximum farther out.
+// moving them to the maxima of a sharper map nearby; a nearly as high maximum farther out; the
+// outer edge of a lobe.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -154,6 +155,39 @@ TEST(SrpPeaks, AFartherMaximumNearlyAsHighIsTaken) {
     const double d = analysis::FartherMaximum(c.map.data(), static_cast<int32_t>(c.map.size()), 1.0,
                                               40.0, 0.8, c.from);
     EXPECT_NEAR(d, c.expected, 0.1) << c.what;
+  }
+}
+
+TEST(SrpPeaks, TheOuterEdgeOfALobe) {
+  // A Gaussian exp(-x^2) falls to half at x = sqrt(ln 2), 8.33 degrees out at width 10.
+  const double half = 10.0 * std::sqrt(std::log(2.0));
+  struct Case {
+    const char* what;
+    std::vector<double> map;
+    double from;
+    bool found;
+    double expected;
+  };
+  std::vector<double> raised = MapOf({{30.0, 10.0, 1.0}});
+  for (double& v : raised) v += 2.0;
+  const Case cases[] = {
+      {"away from broadside", MapOf({{30.0, 10.0, 1.0}}), 30.0, true, 30.0 + half},
+      {"the same on the negative side", MapOf({{-30.0, 10.0, 1.0}}), -30.0, true, -30.0 - half},
+      {"at broadside, towards +90", MapOf({{0.0, 10.0, 1.0}}), 0.0, true, half},
+      {"scaled from the map's minimum", raised, 30.0, true, 30.0 + half},
+      {"a lobe widened inwards keeps its outer edge",
+       MapOf({{30.0, 10.0, 1.0}, {-10.0, 10.0, 0.5}}), 30.0, true, 30.0 + half},
+      {"a lobe that runs into endfire", MapOf({{85.0, 10.0, 1.0}}), 85.0, false, 0.0},
+      {"a flat map", std::vector<double>(181, 1.0), 30.0, false, 0.0},
+  };
+  for (const Case& c : cases) {
+    double edge = -1000.0;
+    const bool found = analysis::OuterEdge(c.map.data(), static_cast<int32_t>(c.map.size()), 1.0,
+                                           c.from, 0.5, &edge);
+    EXPECT_EQ(found, c.found) << c.what;
+    if (c.found) {
+      EXPECT_NEAR(edge, c.expected, 0.1) << c.what;
+    }
   }
 }
 
