@@ -78,6 +78,12 @@ SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
   frame_.resize(l.frameLength);
   specRe_.resize(m * bins);
   specIm_.resize(m * bins);
+  if (settings.dereverb) {
+    // A bin's power in a sub-frame of silence: one 16-bit step, times the window's energy.
+    double windowEnergy = 0.0;
+    for (double w : window_) windowEnergy += w * w;
+    dereverb_.emplace(m, l.bins, kSrpSilentMeanSquare * windowEnergy);
+  }
   const size_t averages = l.perBaseline ? static_cast<size_t>(m - 1) : l.pairs;
   avgRe_.resize(averages * bins);
   avgIm_.resize(averages * bins);
@@ -123,6 +129,7 @@ double SrpEstimator::PairWeight(int32_t baseline) const {
 void SrpEstimator::Reset() {
   Zero(history_);
   filled_ = 0;
+  if (dereverb_) dereverb_->Reset();
   Zero(avgRe_);
   Zero(avgIm_);
   Zero(map_);
@@ -170,10 +177,10 @@ bool SrpEstimator::ProcessBlock(const double* samples, int64_t frameStride, int6
     t += take;
     filled_ += take;
     if (filled_ == hop) {
-      if (active) {
-        TakeSubFrame();
-        AverageSubFrame();
-      }
+      // The prediction needs every sub-frame, active or not; the averages only the active.
+      if (active || dereverb_) TakeSubFrame();
+      if (dereverb_) dereverb_->Process(specRe_.data(), specIm_.data());
+      if (active) AverageSubFrame();
       for (int32_t mic = 0; mic < m; ++mic) {
         double* h = history_.data() + static_cast<size_t>(mic) * frameLength;
         std::copy(h + hop, h + frameLength, h);

@@ -3,11 +3,13 @@
 // of a uniform linear array, streaming block by block.
 //
 // The incoming samples are cut into Hann-windowed sub-frames of about 32 ms at half overlap,
-// across block boundaries; each sub-frame is transformed once per microphone. In every active
-// block (see kSrpActiveRangeDb), every pair's cross-spectrum X_a conj(X_b) over the band is averaged
-// exponentially (time constant in seconds of active sound). After each
-// active block the averaged spectra are phase-transformed, weighted (for one source) by the
-// pair's length, summed over pairs of the same baseline, and steered over the grid; the source is
+// across block boundaries; each sub-frame is transformed once per microphone and, unless
+// settings().dereverb is off, what the past sub-frames predict of it (the late reverberation,
+// srp_dereverb.h) is taken out of its band bins. In every active block (see kSrpActiveRangeDb),
+// every pair's cross-spectrum X_a conj(X_b) over the band is averaged exponentially (time
+// constant in seconds of active sound). After each active block the averaged spectra are
+// phase-transformed, weighted (for one source) by the pair's length, summed over pairs of the
+// same baseline, and steered over the grid; the source is
 // the highest local maximum of that map. With two or more sources the map is the product of the
 // min-max normalised maps of three sub-bands, which keeps apart sources that the full-band map
 // merges: its highest maximum is the first source; each next one is the highest maximum of the
@@ -25,8 +27,10 @@
 // Everything is allocated on construction; ProcessBlock and Reset allocate nothing.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "analysis/srp_dereverb.h"
 #include "analysis/srp_settings.h"
 #include "analysis/srp_steering.h"
 
@@ -123,6 +127,7 @@ class SrpEstimator {
   int32_t filled_ = 0;                   // new samples since the last sub-frame, up to hop
   std::vector<double> frame_;            // frameLength, transform work
   std::vector<double> specRe_, specIm_;  // per microphone the band bins of the sub-frame
+  std::optional<SrpDereverb> dereverb_;  // with settings().dereverb
   std::vector<double> avgRe_, avgIm_;    // per pair (or per baseline) the averaged spectrum
   std::vector<double> sumRe_, sumIm_;    // one baseline's sum of a sub-frame (per-baseline mode)
   std::vector<double> baseRe_, baseIm_;  // per baseline the phase-transformed sum

@@ -28,6 +28,7 @@ struct SrpSettings {
   double gridDegrees = 1.0;            // step of the steering grid from -90 to +90
   double minSeparationDegrees = 10.0;  // closest two reported sources may be
   int64_t pairMemoryCap = kSrpPairMemoryCap;
+  bool dereverb = true;  // take the late reverberation out of the sub-frames (srp_dereverb.h)
 };
 
 // What the estimator derives from the settings.

@@ -71,14 +71,14 @@ Score ScoreOf(const srp_test::SrpRun& run, double truth, int32_t slot) {
   return {n ? sum / n : 180.0, blocks ? static_cast<double>(n) / blocks : 0.0};
 }
 
-// Bounds set from the measured means of these four scenes at each RT60 (0.2 s: 0.39, 0.4 s:
-// 0.84, 0.7 s: 1.32 degrees) with about half again as margin; every block after the start has
+// Bounds set from the measured means of these four scenes at each RT60 (0.2 s: 0.23, 0.4 s:
+// 0.43, 0.7 s: 0.62 degrees) with about half again as margin; every block after the start has
 // a direction, since the averages carry over the short pauses of speech.
 TEST(SrpRooms, StaticSpeechSourcesAtEachReverberationTime) {
   struct Group {
     double rt60, bound;
   };
-  for (const Group g : {Group{0.2, 0.6}, Group{0.4, 1.3}, Group{0.7, 2.0}}) {
+  for (const Group g : {Group{0.2, 0.4}, Group{0.4, 0.7}, Group{0.7, 1.0}}) {
     double sum = 0.0;
     for (const RoomCase& c : kCases) {
       const scenes::RoomScene scene = SceneOf(c, g.rt60, 7);

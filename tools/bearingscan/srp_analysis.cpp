@@ -20,8 +20,8 @@ constexpr int32_t kDefaultBlock = 1024;  // the plug-in's default "Signal Length
 constexpr const char* kPluginOnly[] = {"--layout",   "--source",          "--prewhiten",
                                        "--cepstral", "--update-interval", "--smoothing",
                                        "--plugin"};
-constexpr const char* kSrpOnly[] = {"--average", "--band", "--grid", "--min-separation",
-                                    "--plot-map"};
+constexpr const char* kSrpOnly[] = {"--average",        "--band",        "--grid",
+                                    "--min-separation", "--no-dereverb", "--plot-map"};
 
 // "LOW:HIGH" in Hz, either edge empty or 0 for its default.
 void ParseBand(const std::string& text, double* low, double* high) {
@@ -89,6 +89,9 @@ void AddSrpOptions(CLI::App& command, SrpOptions& o) {
                   "(default 1)");
   AddNumberOption(command, "--min-separation", o.minSeparation,
                   "srp: closest two reported sources may be, in degrees (default 10)");
+  command.add_flag("--no-dereverb", o.noDereverb,
+                   "srp: leave the late reverberation in the sub-frames (by default srp takes out "
+                   "what the past sub-frames predict first)");
   AddTextOption(command, "--plot-map", o.plotMap,
                 "srp: draw the spatial map as a direction-time heat map into FILE.png", "FILE");
 }
@@ -128,6 +131,7 @@ analysis::SrpSettings SrpSettingsFor(const AnalysisOptions& o, const SrpOptions&
   if (srp.band) ParseBand(*srp.band, &s.bandLowHz, &s.bandHighHz);
   if (srp.grid) s.gridDegrees = *srp.grid;
   if (srp.minSeparation) s.minSeparationDegrees = *srp.minSeparation;
+  s.dereverb = !srp.noDereverb;
   if (const auto problem = analysis::FindSrpProblem(s))
     throw UsageError(std::string(OptionOf(problem->field)) + ": " + problem->message);
   return s;
@@ -229,9 +233,10 @@ std::string SrpDescription(const analysis::SrpSettings& s) {
   char text[256];
   std::snprintf(text, sizeof text,
                 "srp (steered response power over %d microphone pairs, from analysis, not the "
-                "plug-in): %g to %g Hz, averaged over %g s, %g-degree grid%s",
-                l.pairs, l.bandLowHz, l.bandHighHz, s.averageSeconds, s.gridDegrees,
-                l.perBaseline ? ", one average per baseline" : "");
+                "plug-in): %g to %g Hz, %s, averaged over %g s, %g-degree grid%s",
+                l.pairs, l.bandLowHz, l.bandHighHz,
+                s.dereverb ? "late reverberation taken out" : "reverberation left in",
+                s.averageSeconds, s.gridDegrees, l.perBaseline ? ", one average per baseline" : "");
   return text;
 }
 

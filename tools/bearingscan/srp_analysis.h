@@ -25,9 +25,10 @@ struct SrpOptions {
   std::optional<double> grid;           // --grid DEGREES
   std::optional<double> minSeparation;  // --min-separation DEGREES
   std::string plotMap;                  // --plot-map FILE.png, "" for none
+  bool noDereverb = false;              // --no-dereverb
 };
 
-// Adds --average, --band, --grid, --min-separation and --plot-map.
+// Adds --average, --band, --grid, --min-separation, --no-dereverb and --plot-map.
 void AddSrpOptions(CLI::App& command, SrpOptions& options);
 
 // The srp options given without --method srp, or the plug-in's own options given with it,

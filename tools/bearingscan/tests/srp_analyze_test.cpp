@@ -58,14 +58,19 @@ TEST_F(SrpAnalyze, FindsBothSourcesAndSaysWhatRan) {
   EXPECT_NE(o.err.find("srp (steered response power over 6 microphone pairs, from analysis"),
             std::string::npos)
       << o.err;
-  EXPECT_NE(o.err.find("200 to 8000 Hz, averaged over 0.7 s"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("200 to 8000 Hz, late reverberation taken out, averaged over 0.7 s"),
+            std::string::npos)
+      << o.err;
 }
 
 TEST_F(SrpAnalyze, ItsOptionsReachTheMethod) {
-  const Outcome o = Analyze({"--average", "1.5", "--band", "300:6000", "--grid", "0.5",
-                             "--min-separation", "20", "--block", "512", "-o", "out.json"});
+  const Outcome o =
+      Analyze({"--average", "1.5", "--band", "300:6000", "--grid", "0.5", "--min-separation", "20",
+               "--no-dereverb", "--block", "512", "-o", "out.json"});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_NE(o.err.find("300 to 6000 Hz, averaged over 1.5 s, 0.5-degree grid"), std::string::npos)
+  EXPECT_NE(
+      o.err.find("300 to 6000 Hz, reverberation left in, averaged over 1.5 s, 0.5-degree grid"),
+      std::string::npos)
       << o.err;
   const std::string json = ReadFile(folder / "out.json");
   EXPECT_NE(json.find("\"method\": \"srp\""), std::string::npos);
