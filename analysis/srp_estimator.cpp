@@ -115,7 +115,9 @@ SrpEstimator::SrpEstimator(const SrpSettings& settings) : settings_(settings) {
     residual_.resize(l.gridPoints);
     lengthRe_.resize(baseRe_.size());
     lengthIm_.resize(baseIm_.size());
-    for (auto& sub : lengthMaps_) sub.resize(l.gridPoints);
+    lengthTop_.resize(l.gridPoints);
+    lengthSteered_.resize(l.gridPoints);
+    slots_ = std::make_unique<SrpSourceSlots>(settings, l);
   }
   Reset();
 }
@@ -138,6 +140,7 @@ void SrpEstimator::Reset() {
   subFramesAveraged_ = 0;
   subFramesSinceMap_ = 0;
   peakCount_ = 0;
+  if (slots_) slots_->Reset();
 }
 
 bool SrpEstimator::ProcessBlock(const double* samples, int64_t frameStride, int64_t channelStride) {
@@ -258,6 +261,7 @@ void SrpEstimator::AverageSubFrame() {
       }
     }
   }
+  if (slots_) slots_->Average(steering_, specRe_.data(), specIm_.data(), take);
   ++subFramesAveraged_;
   ++subFramesSinceMap_;
 }
@@ -273,14 +277,8 @@ void SrpEstimator::UpdateMap() {
   // the same, since the grating lobes of long pairs would hide a weaker source in the
   // sub-band product. Per baseline, its sum stands for its M - d pairs.
   auto addPhase = [&](const double* re, const double* im, int32_t d, double weight) {
-    double* outRe = baseRe_.data() + static_cast<size_t>(d - 1) * bins;
-    double* outIm = baseIm_.data() + static_cast<size_t>(d - 1) * bins;
-    for (int32_t k = 0; k < bins; ++k) {
-      const double magnitude = std::sqrt(re[k] * re[k] + im[k] * im[k]);
-      const double scale = magnitude > 0.0 ? weight / magnitude : 0.0;
-      outRe[k] += scale * re[k];
-      outIm[k] += scale * im[k];
-    }
+    const size_t at = static_cast<size_t>(d - 1) * bins;
+    AddPhaseTransform(re, im, bins, weight, baseRe_.data() + at, baseIm_.data() + at);
   };
   if (!layout_.perBaseline) {
     size_t pair = 0;
@@ -306,17 +304,18 @@ void SrpEstimator::UpdateMap() {
   // no harm this close to a source.
   const double* placing = subMaps_[2].data();
   if (settings_.sources >= 2) {
+    // Only its top sub-band is used.
+    const int32_t top = layout_.subBandEnd[1];
     for (int32_t d = 1; d < m; ++d) {
       const size_t at = static_cast<size_t>(d - 1) * bins;
-      for (int32_t k = 0; k < bins; ++k) {
+      for (int32_t k = top; k < bins; ++k) {
         lengthRe_[at + k] = d * baseRe_[at + k];
         lengthIm_[at + k] = d * baseIm_[at + k];
       }
     }
-    double* lengthMaps[3] = {lengthMaps_[0].data(), lengthMaps_[1].data(), lengthMaps_[2].data()};
-    SteerBaselines(steering_, lengthRe_.data(), lengthIm_.data(), m - 1, layout_.subBandEnd, 3,
-                   accRe_.data(), accIm_.data(), lengthMaps);
-    placing = lengthMaps_[2].data();
+    // It is steered only where it is read (SteerLengthTop).
+    std::fill(lengthSteered_.begin(), lengthSteered_.end(), uint8_t{0});
+    placing = lengthTop_.data();
   }
 
   if (settings_.sources == 1) {
@@ -340,6 +339,14 @@ void SrpEstimator::UpdateMap() {
   }
   // The highest sub-band has the narrowest lobes: each peak moves to its maximum nearby, which
   // undoes the pull of the broad low-band lobe on the product and of reflections on the sum.
+  if (settings_.sources >= 2) {
+    const int32_t reach =
+        static_cast<int32_t>(std::ceil(kSrpRefineDegrees / settings_.gridDegrees));
+    for (int32_t j = 0; j < peakCount_; ++j) {
+      const int32_t at = GridOf(peaks_[j]);
+      SteerLengthTop(at - reach - 2, at + reach + 2);
+    }
+  }
   RefinePeaks(placing, points, settings_.gridDegrees, kSrpRefineDegrees,
               settings_.minSeparationDegrees, peaks_, peakCount_);
   // A horizontal linear array hears the floor and ceiling reflections of a source nearer
@@ -351,6 +358,9 @@ void SrpEstimator::UpdateMap() {
                                kSrpFartherDegrees, kSrpFartherShare, peaks_[0]);
     peaks_[0] = MatchOuterEdge(peaks_[0]);
   }
+  // The merged maps hold every source in every bin; each source is placed once more on the
+  // average that leans to the sub-frames it dominates.
+  if (slots_) slots_->Place(steering_, peaks_, peakCount_);
 }
 
 // Every floor, ceiling and higher-order image that involves them reaches a horizontal array
@@ -404,6 +414,26 @@ double SrpEstimator::MatchOuterEdge(double direction) {
   return outwards && std::fabs(placed - direction) <= kSrpOuterEdgeDegrees ? placed : direction;
 }
 
+int32_t SrpEstimator::GridOf(double direction) const {
+  return std::clamp(static_cast<int32_t>(std::lround((direction + 90.0) / settings_.gridDegrees)),
+                    0, layout_.gridPoints - 1);
+}
+
+void SrpEstimator::SteerLengthTop(int32_t first, int32_t last) {
+  first = std::max(first, 0);
+  last = std::min(last, layout_.gridPoints - 1);
+  double* maps[1] = {lengthTop_.data()};
+  for (int32_t g = first; g <= last; ++g) {
+    if (lengthSteered_[g]) continue;
+    int32_t end = g;
+    while (end <= last && !lengthSteered_[end]) lengthSteered_[end++] = 1;
+    SteerBaselinesOver(steering_, g, end, layout_.subBandEnd[1], lengthRe_.data(), lengthIm_.data(),
+                       settings_.mics - 1, &layout_.subBandEnd[2], 1, accRe_.data(), accIm_.data(),
+                       maps);
+    g = end;
+  }
+}
+
 void SrpEstimator::PickByCancelling() {
   const int32_t points = layout_.gridPoints;
   peakCount_ = PickPeaks(map_.data(), points, settings_.gridDegrees, 1,
@@ -433,7 +463,13 @@ void SrpEstimator::PickByCancelling() {
       if ((peaks_[j] > latest) == (latest >= 0.0))
         reach = std::min(reach, 0.5 * std::fabs(peaks_[j] - latest));
     }
-    latest = FartherMaximum(lengthMaps_[2].data(), points, settings_.gridDegrees, reach,
+    const int32_t from = GridOf(latest);
+    const int32_t steps = static_cast<int32_t>(reach / settings_.gridDegrees + 1e-9) + 1;
+    if (latest >= 0.0)
+      SteerLengthTop(from, from + steps);
+    else
+      SteerLengthTop(from - steps, from);
+    latest = FartherMaximum(lengthTop_.data(), points, settings_.gridDegrees, reach,
                             kSrpFartherShareSeveral, latest);
     const double sine = std::sin(latest * std::numbers::pi / 180.0);
     const int32_t at = std::clamp(

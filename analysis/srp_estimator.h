@@ -23,15 +23,19 @@
 // when that is nearly as high (the direct sound, its floor and ceiling reflections being heard
 // nearer broadside), and then out to where a plane wave's lobe on that map has its outer edge
 // where the measured lobe has it (the reflections widen the lobe towards broadside only).
+// Several sources then each move once more, to the nearest maximum of the top sub-band of an
+// average of their own (see srp_source_slots.h).
 //
 // Everything is allocated on construction; ProcessBlock and Reset allocate nothing.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "analysis/srp_dereverb.h"
 #include "analysis/srp_settings.h"
+#include "analysis/srp_source_slots.h"
 #include "analysis/srp_steering.h"
 
 namespace dsp {
@@ -108,7 +112,7 @@ class SrpEstimator {
   void AverageSubFrame();
   void UpdateMap();
   void PickByCancelling();
-  double MatchOuterEdge(double direction);  // one source; see UpdateMap
+  double MatchOuterEdge(double direction);    // one source; see UpdateMap
   double PairWeight(int32_t baseline) const;  // of a pair `baseline` spacings long
 
   SrpSettings settings_;
@@ -135,7 +139,11 @@ class SrpEstimator {
   std::vector<double> subMaps_[3];
   // For several sources: the baseline spectra weighted by their length and their sub-band maps,
   // whose top one places each source found.
-  std::vector<double> lengthRe_, lengthIm_, lengthMaps_[3];
+  std::vector<double> lengthRe_, lengthIm_, lengthTop_;
+  std::vector<uint8_t> lengthSteered_;  // whether lengthTop_ holds grid point g this block
+  // Steers lengthTop_ over grid points first .. last (clamped) where it is not yet steered.
+  void SteerLengthTop(int32_t first, int32_t last);
+  int32_t GridOf(double direction) const;
   // For one source: the baseline spectra and sub-band maps of a plane wave at the direction
   // found, each bin weighted by how well the measured one agrees with it.
   std::vector<double> modelRe_, modelIm_, modelMaps_[3];
@@ -146,6 +154,7 @@ class SrpEstimator {
   // sine of every grid direction.
   static constexpr int32_t kPatternPoints = 4001;
   std::vector<double> patterns_[3], cancelled_[3], residual_, gridSines_;
+  std::unique_ptr<SrpSourceSlots> slots_;  // for several sources
   int64_t subFramesAveraged_ = 0;
   int64_t subFramesSinceMap_ = 0;
   double peaks_[kSrpMaxSources] = {};

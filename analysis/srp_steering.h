@@ -18,6 +18,11 @@ struct SteeringTable {
   std::vector<double> re, im;
 };
 
+// out[k] += weight * x[k] / |x[k]| for k < bins (nothing where x[k] is 0): the phase transform
+// of an averaged cross-spectrum x = re + i im, added into a baseline's sum.
+void AddPhaseTransform(const double* re, const double* im, int32_t bins, double weight,
+                       double* outRe, double* outIm);
+
 // Directions -90 + g * gridDegrees (g < points); bin k at (firstBin + k) * sampleRate /
 // frameLength Hz.
 SteeringTable MakeSteeringTable(int32_t points, double gridDegrees, int32_t firstBin, int32_t bins,
@@ -30,5 +35,11 @@ SteeringTable MakeSteeringTable(int32_t points, double gridDegrees, int32_t firs
 void SteerBaselines(const SteeringTable& table, const double* baseRe, const double* baseIm,
                     int32_t baselines, const int32_t* subBandEnd, int32_t subBands, double* accRe,
                     double* accIm, double* const* maps);
+// The same for the directions firstPoint <= g < endPoint and the bins from firstBin only (the
+// first sub-band starting there); the other entries of maps are left alone.
+void SteerBaselinesOver(const SteeringTable& table, int32_t firstPoint, int32_t endPoint,
+                        int32_t firstBin, const double* baseRe, const double* baseIm,
+                        int32_t baselines, const int32_t* subBandEnd, int32_t subBands,
+                        double* accRe, double* accIm, double* const* maps);
 
 }  // namespace analysis

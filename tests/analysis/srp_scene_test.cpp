@@ -87,6 +87,61 @@ TEST(SrpScenes, TwoSourcesThirtyDegreesApartAreBothFound) {
   }
 }
 
+// Two talkers who take turns, overlapping a little: the slot of each source averages mostly
+// the sub-frames its own source dominates, so that neither is pulled towards the other. The
+// mean error of the nearer slot after 2 s is at most 0.44 degrees on four microphones
+// (measured; 0.68 to 1.56, four of the six sources above 0.8, when all are placed on the merged
+// averages).
+TEST(SrpScenes, TalkersTakingTurnsAreNotPulledTogether) {
+  struct Case {
+    int32_t mics;
+    double a, b;
+  };
+  for (const Case c :
+       {Case{4, -20.0, 30.0}, Case{4, 10.0, 45.0}, Case{4, -50.0, -15.0}, Case{8, 0.0, 25.0}}) {
+    // Each source rendered alone and gated: a sounds for 0-2 s and 3-4.5 s, b for 1.5-3.5 s and
+    // 4.5-6 s.
+    std::vector<std::vector<double>> sum;
+    const double on[2][2][2] = {{{0.0, 2.0}, {3.0, 4.5}}, {{1.5, 3.5}, {4.5, 6.0}}};
+    for (int32_t i = 0; i < 2; ++i) {
+      scenes::Scene one;
+      one.mics = c.mics;
+      one.sampleRate = 16000;
+      one.seconds = 6.0;
+      one.seed = 7 + i;
+      const double degrees = i == 0 ? c.a : c.b;
+      one.sources = {{degrees, degrees, scenes::SignalKind::Speech}};
+      std::vector<std::vector<double>> channels = scenes::RenderScene(one);
+      if (sum.empty()) sum.assign(channels.size(), std::vector<double>(channels[0].size(), 0.0));
+      for (size_t m = 0; m < channels.size(); ++m) {
+        for (size_t t = 0; t < channels[m].size(); ++t) {
+          const double seconds = static_cast<double>(t) / one.sampleRate;
+          bool sounding = false;
+          for (const auto& span : on[i])
+            sounding = sounding || (seconds >= span[0] && seconds < span[1]);
+          if (sounding) sum[m][t] += channels[m][t];
+        }
+      }
+    }
+    scenes::Scene scene;
+    scene.mics = c.mics;
+    scene.sampleRate = 16000;
+    const srp_test::SrpRun run = srp_test::RunSrp(SettingsFor(scene, 2), sum);
+    for (double truth : {c.a, c.b}) {
+      double total = 0.0;
+      int32_t n = 0;
+      for (size_t b = 0; b < run.directions.size(); ++b) {
+        if (b * run.blockSeconds < 2.0) continue;
+        const double s0 = run.directions[b][0], s1 = run.directions[b][1];
+        total += std::min(std::fabs(s0 - truth), std::fabs(s1 - truth));
+        ++n;
+      }
+      EXPECT_LT(total / n, 0.8) << c.mics << " mics, sources " << c.a << " and " << c.b
+                                << ": source at " << truth;
+    }
+  }
+}
+
 // Two sources sweep past each other, from -45 to +45 and back. Wherever they are more than 20
 // degrees apart, each slot is nearer its own source than the other one.
 TEST(SrpScenes, CrossingSourcesKeepTheirSlots) {
