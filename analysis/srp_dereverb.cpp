@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "analysis/widest_vectors.h"
+
 namespace analysis {
 namespace {
 
@@ -11,15 +13,6 @@ namespace {
 constexpr double kStartInverse = 1.0;
 
 constexpr int32_t kLanes = SrpDereverb::kLanes;
-
-// The group step, most of srp's time, is compiled for each width of vector and the widest the
-// processor has is taken when the program loads (the same operations in the same order: the
-// same bits on every processor).
-#if defined(__x86_64__)
-#  define SRP_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#  define SRP_WIDEST_VECTORS
-#endif
 
 // One group's lanes of complex values, re and im apart; the arguments never overlap (which lets
 // the compiler keep each lane in a vector).

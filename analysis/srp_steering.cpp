@@ -3,11 +3,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/widest_vectors.h"
 #include "config/settings.h"
 
 namespace analysis {
 
-void AddPhaseTransform(const double* re, const double* im, int32_t bins, double weight,
+SRP_WIDEST_VECTORS void AddPhaseTransform(const double* re, const double* im, int32_t bins, double weight,
                        double* outRe, double* outIm) {
   for (int32_t k = 0; k < bins; ++k) {
     const double magnitude = std::sqrt(re[k] * re[k] + im[k] * im[k]);
@@ -44,7 +45,7 @@ void SteerBaselines(const SteeringTable& table, const double* baseRe, const doub
                      accRe, accIm, maps);
 }
 
-void SteerBaselinesOver(const SteeringTable& table, int32_t firstPoint, int32_t endPoint,
+SRP_WIDEST_VECTORS void SteerBaselinesOver(const SteeringTable& table, int32_t firstPoint, int32_t endPoint,
                         int32_t firstBin, const double* baseRe, const double* baseIm,
                         int32_t baselines, const int32_t* subBandEnd, int32_t subBands,
                         double* accRe, double* accIm, double* const* maps) {
