@@ -343,7 +343,7 @@ void SrpEstimator::UpdateMap() {
     const int32_t reach =
         static_cast<int32_t>(std::ceil(kSrpRefineDegrees / settings_.gridDegrees));
     for (int32_t j = 0; j < peakCount_; ++j) {
-      const int32_t at = GridOf(peaks_[j]);
+      const int32_t at = NearestGridPoint(peaks_[j], settings_.gridDegrees, points);
       SteerLengthTop(at - reach - 2, at + reach + 2);
     }
   }
@@ -401,22 +401,8 @@ double SrpEstimator::MatchOuterEdge(double direction) {
   double* maps[3] = {modelMaps_[0].data(), modelMaps_[1].data(), modelMaps_[2].data()};
   SteerBaselines(steering_, modelRe_.data(), modelIm_.data(), m - 1, layout_.subBandEnd, 3,
                  accRe_.data(), accIm_.data(), maps);
-  double measured = 0.0, model = 0.0;
-  if (!OuterEdge(subMaps_[2].data(), points, settings_.gridDegrees, direction, kSrpOuterEdgeShare,
-                 &measured) ||
-      !OuterEdge(modelMaps_[2].data(), points, settings_.gridDegrees, direction, kSrpOuterEdgeShare,
-                 &model))
-    return direction;  // a lobe that runs into endfire has no outer edge to match
-  const double sine = std::sin(direction * toRadians) + std::sin(measured * toRadians) -
-                      std::sin(model * toRadians);
-  const double placed = std::asin(std::clamp(sine, -1.0, 1.0)) / toRadians;
-  const bool outwards = std::fabs(placed) > std::fabs(direction);
-  return outwards && std::fabs(placed - direction) <= kSrpOuterEdgeDegrees ? placed : direction;
-}
-
-int32_t SrpEstimator::GridOf(double direction) const {
-  return std::clamp(static_cast<int32_t>(std::lround((direction + 90.0) / settings_.gridDegrees)),
-                    0, layout_.gridPoints - 1);
+  return MatchedOuterEdge(subMaps_[2].data(), modelMaps_[2].data(), points, settings_.gridDegrees,
+                          direction, kSrpOuterEdgeShare, kSrpOuterEdgeDegrees);
 }
 
 void SrpEstimator::SteerLengthTop(int32_t first, int32_t last) {
@@ -463,7 +449,7 @@ void SrpEstimator::PickByCancelling() {
       if ((peaks_[j] > latest) == (latest >= 0.0))
         reach = std::min(reach, 0.5 * std::fabs(peaks_[j] - latest));
     }
-    const int32_t from = GridOf(latest);
+    const int32_t from = NearestGridPoint(latest, settings_.gridDegrees, points);
     const int32_t steps = static_cast<int32_t>(reach / settings_.gridDegrees + 1e-9) + 1;
     if (latest >= 0.0)
       SteerLengthTop(from, from + steps);
@@ -472,8 +458,7 @@ void SrpEstimator::PickByCancelling() {
     latest = FartherMaximum(lengthTop_.data(), points, settings_.gridDegrees, reach,
                             kSrpFartherShareSeveral, latest);
     const double sine = std::sin(latest * std::numbers::pi / 180.0);
-    const int32_t at = std::clamp(
-        static_cast<int32_t>(std::lround((latest + 90.0) / settings_.gridDegrees)), 0, points - 1);
+    const int32_t at = NearestGridPoint(latest, settings_.gridDegrees, points);
     for (int32_t b = 0; b < 3; ++b) {
       const double height = cancelled_[b][at] / patterns_[b][kPatternPoints / 2];
       if (!(height > 0.0)) continue;

@@ -143,7 +143,6 @@ class SrpEstimator {
   std::vector<uint8_t> lengthSteered_;  // whether lengthTop_ holds grid point g this block
   // Steers lengthTop_ over grid points first .. last (clamped) where it is not yet steered.
   void SteerLengthTop(int32_t first, int32_t last);
-  int32_t GridOf(double direction) const;
   // For one source: the baseline spectra and sub-band maps of a plane wave at the direction
   // found, each bin weighted by how well the measured one agrees with it.
   std::vector<double> modelRe_, modelIm_, modelMaps_[3];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "analysis/srp_settings.h"
 
@@ -81,8 +82,7 @@ void RefinePeaks(const double* map, int32_t points, double gridDegrees, double r
 
 double FartherMaximum(const double* map, int32_t points, double gridDegrees, double reach,
                       double share, double direction) {
-  const int32_t from = std::clamp(
-      static_cast<int32_t>(std::lround((direction + 90.0) / gridDegrees)), 0, points - 1);
+  const int32_t from = NearestGridPoint(direction, gridDegrees, points);
   if (!(map[from] > 0.0)) return direction;
   const double least = share * map[from];
   const int32_t side = direction >= 0.0 ? 1 : -1;
@@ -96,10 +96,14 @@ double FartherMaximum(const double* map, int32_t points, double gridDegrees, dou
   return best < 0 ? direction : RefinedDirection(map, points, gridDegrees, best);
 }
 
+int32_t NearestGridPoint(double direction, double gridDegrees, int32_t points) {
+  return std::clamp(static_cast<int32_t>(std::lround((direction + 90.0) / gridDegrees)), 0,
+                    points - 1);
+}
+
 bool OuterEdge(const double* map, int32_t points, double gridDegrees, double direction,
                double share, double* edge) {
-  const int32_t at = std::clamp(static_cast<int32_t>(std::lround((direction + 90.0) / gridDegrees)),
-                                0, points - 1);
+  const int32_t at = NearestGridPoint(direction, gridDegrees, points);
   double height = map[at];
   if (at > 0) height = std::max(height, map[at - 1]);
   if (at < points - 1) height = std::max(height, map[at + 1]);
@@ -115,6 +119,20 @@ bool OuterEdge(const double* map, int32_t points, double gridDegrees, double dir
   const double f = drop > 0.0 ? std::clamp((map[g] - level) / drop, 0.0, 1.0) : 0.0;
   *edge = -90.0 + (g + side * f) * gridDegrees;
   return true;
+}
+
+double MatchedOuterEdge(const double* measured, const double* model, int32_t points,
+                        double gridDegrees, double direction, double share, double reach) {
+  const double toRadians = std::numbers::pi / 180.0;
+  double measuredEdge = 0.0, modelEdge = 0.0;
+  if (!OuterEdge(measured, points, gridDegrees, direction, share, &measuredEdge) ||
+      !OuterEdge(model, points, gridDegrees, direction, share, &modelEdge))
+    return direction;
+  const double sine = std::sin(direction * toRadians) + std::sin(measuredEdge * toRadians) -
+                      std::sin(modelEdge * toRadians);
+  const double placed = std::asin(std::clamp(sine, -1.0, 1.0)) / toRadians;
+  const bool outwards = std::fabs(placed) > std::fabs(direction);
+  return outwards && std::fabs(placed - direction) <= reach ? placed : direction;
 }
 
 }  // namespace analysis

@@ -29,11 +29,21 @@ void RefinePeaks(const double* map, int32_t points, double gridDegrees, double r
 double FartherMaximum(const double* map, int32_t points, double gridDegrees, double reach,
                       double share, double direction);
 
+// The grid point nearest `direction` (degrees), clamped to the grid.
+int32_t NearestGridPoint(double direction, double gridDegrees, int32_t points);
+
 // Where map falls, on the side of `direction` away from broadside (+90 for 0), to `share` of
 // the way from its minimum over the grid down from its height at `direction` (the highest of
 // the three grid points nearest it), interpolated between grid points: true and *edge set, or
 // false when the map does not fall that far before the end of the grid.
 bool OuterEdge(const double* map, int32_t points, double gridDegrees, double direction,
                double share, double* edge);
+
+// `direction` moved out by as much, in sine, as the measured map's outer edge (at `share`, as
+// OuterEdge finds it) lies beyond the model map's, when that moves it away from broadside and
+// by at most `reach` degrees; else `direction` itself, also when either map has no outer edge
+// (a lobe that runs into endfire).
+double MatchedOuterEdge(const double* measured, const double* model, int32_t points,
+                        double gridDegrees, double direction, double share, double reach);
 
 }  // namespace analysis

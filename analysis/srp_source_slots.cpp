@@ -40,11 +40,6 @@ void SrpSourceSlots::Reset() {
   placed_ = false;
 }
 
-int32_t SrpSourceSlots::GridOf(double direction) const {
-  return std::clamp(static_cast<int32_t>(std::lround((direction + 90.0) / settings_.gridDegrees)),
-                    0, layout_.gridPoints - 1);
-}
-
 void SrpSourceSlots::Average(const SteeringTable& steering, const double* specRe,
                              const double* specIm, double take) {
   const int32_t m = settings_.mics, bins = layout_.bins, slots = settings_.sources;
@@ -54,8 +49,10 @@ void SrpSourceSlots::Average(const SteeringTable& steering, const double* specRe
   if (placed_) {
     double fit[kSrpMaxSources] = {};
     for (int32_t j = 0; j < slots; ++j) {
-      const double* zRe = steering.re.data() + static_cast<size_t>(GridOf(directions_[j])) * bins;
-      const double* zIm = steering.im.data() + static_cast<size_t>(GridOf(directions_[j])) * bins;
+      const size_t row = static_cast<size_t>(
+          NearestGridPoint(directions_[j], settings_.gridDegrees, layout_.gridPoints));
+      const double* zRe = steering.re.data() + row * bins;
+      const double* zIm = steering.im.data() + row * bins;
       for (int32_t k = 0; k < bins; ++k) {
         // The delay-and-sum output sum_m X_m conj(z)^m by Horner's rule, over m |X_m|^2.
         double yRe = specRe[at(m - 1, k)], yIm = specIm[at(m - 1, k)], power = 0.0;
@@ -167,19 +164,10 @@ void SrpSourceSlots::Model(const double* directions, int32_t count) {
 
 double SrpSourceSlots::MatchOuterEdge(double direction, const double* directions, int32_t count,
                                       int32_t first, int32_t end) {
-  const int32_t points = layout_.gridPoints;
-  const double grid = settings_.gridDegrees, toRadians = std::numbers::pi / 180.0;
   Model(directions, count);
   SteerTop(modelRe_.data(), modelIm_.data(), first, end, model_.data());
-  double measured = 0.0, model = 0.0;
-  if (!OuterEdge(top_.data(), points, grid, direction, kSrpSlotEdgeShare, &measured) ||
-      !OuterEdge(model_.data(), points, grid, direction, kSrpSlotEdgeShare, &model))
-    return direction;
-  const double sine = std::sin(direction * toRadians) + std::sin(measured * toRadians) -
-                      std::sin(model * toRadians);
-  const double placed = std::asin(std::clamp(sine, -1.0, 1.0)) / toRadians;
-  const bool outwards = std::fabs(placed) > std::fabs(direction);
-  return outwards && std::fabs(placed - direction) <= kSrpSlotEdgeDegrees ? placed : direction;
+  return MatchedOuterEdge(top_.data(), model_.data(), layout_.gridPoints, settings_.gridDegrees,
+                          direction, kSrpSlotEdgeShare, kSrpSlotEdgeDegrees);
 }
 
 void SrpSourceSlots::Place(const SteeringTable& steering, double* peaks, int32_t count) {
@@ -207,7 +195,8 @@ void SrpSourceSlots::Place(const SteeringTable& steering, double* peaks, int32_t
 
   for (int32_t j = 0; j < slots; ++j) {
     // From kSrpSlotInnerDegrees inside the peak to kSrpSlotOuterDegrees outside it.
-    const int32_t at = GridOf(peaks[j]), inner = static_cast<int32_t>(kSrpSlotInnerDegrees / grid);
+    const int32_t at = NearestGridPoint(peaks[j], grid, points);
+    const int32_t inner = static_cast<int32_t>(kSrpSlotInnerDegrees / grid);
     const int32_t outer = static_cast<int32_t>(kSrpSlotOuterDegrees / grid);
     const int32_t first = std::max(0, peaks[j] >= 0.0 ? at - inner : at - outer);
     const int32_t end = std::min(points, (peaks[j] >= 0.0 ? at + outer : at + inner) + 1);

@@ -55,7 +55,6 @@ class SrpSourceSlots {
   void Place(const SteeringTable& steering, double* peaks, int32_t count);
 
  private:
-  int32_t GridOf(double direction) const;
   // baseRe_, baseIm_ := the slot's phase-transformed top sub-band baseline spectra.
   void SlotBaselines(int32_t slot);
   // map := the top sub-band map of baselines re, im over first <= g < end, +infinity elsewhere

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/srp_peaks.h"
@@ -188,6 +189,42 @@ TEST(SrpPeaks, TheOuterEdgeOfALobe) {
     if (c.found) {
       EXPECT_NEAR(edge, c.expected, 0.1) << c.what;
     }
+  }
+}
+
+TEST(SrpPeaks, MatchingTheOuterEdgeMovesOnlyOutwardsAndNotFar) {
+  // Gaussian lobes of width 10 fall to half 8.33 degrees out. The edges are measured from the
+  // height near the direction (30, the highest of grid points 29 to 31): the model's at 38.33;
+  // a measured lobe centred 4 degrees farther out stands at exp(-0.09) at 31 and falls to half
+  // of that 10 sqrt(0.09 + ln 2) beyond its centre. The source moves out by the difference of
+  // the edges, in sine.
+  const double toRadians = std::numbers::pi / 180.0;
+  const double half = 10.0 * std::sqrt(std::log(2.0));
+  const std::vector<double> model = MapOf({{30.0, 10.0, 1.0}});
+  const auto outer = [&](double shift) {
+    const double sine = std::sin(30.0 * toRadians) + std::sin((30.0 + half + shift) * toRadians) -
+                        std::sin((30.0 + half) * toRadians);
+    return std::asin(sine) / toRadians;
+  };
+  struct Case {
+    const char* what;
+    std::vector<double> measured;
+    double reach;
+    double expected;
+  };
+  const Case cases[] = {
+      {"a lobe wider outwards moves the source out", MapOf({{34.0, 10.0, 1.0}}), 20.0,
+       outer(4.0 + 10.0 * std::sqrt(0.09 + std::log(2.0)) - half)},
+      {"a lobe narrower outwards leaves it", MapOf({{26.0, 10.0, 1.0}}), 20.0, 30.0},
+      {"a move beyond the reach leaves it", MapOf({{34.0, 10.0, 1.0}}), 2.0, 30.0},
+      {"no outer edge leaves it", std::vector<double>(181, 1.0), 20.0, 30.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(analysis::MatchedOuterEdge(c.measured.data(), model.data(),
+                                           static_cast<int32_t>(model.size()), 1.0, 30.0, 0.5,
+                                           c.reach),
+                c.expected, 0.1)
+        << c.what;
   }
 }
 
